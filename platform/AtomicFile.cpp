@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,11 @@ std::atomic<FileWriteFunction> writeFunction{nullptr};
 
 constexpr qsizetype kBufferSize = 64 * 1024;
 
+// A temporary file of another machine or pid namespace, whose writer cannot
+// be asked whether it still runs, is taken for a killed write's only after
+// this long untouched.
+constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 bool processAlive(qint64 pid)
@@ -33,38 +41,90 @@ bool processAlive(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// A temporary file's name: ".<stem>.<pid>-<n>-<tag>.tmp". The stem is the
-// target's name, cut where the whole would pass the folder's limit on a
-// name's length; the tag marks the name as this writer's own: the first
-// eight hex digits of a SHA-256 of a key of the program's, the stem, the
-// process and the serial number. No user or other program makes such a name
-// by chance, and nothing of a name without it is ever removed.
+std::mutex identityMutex;
+QByteArray identityOverride;
+
+// What tells this writer's pids apart from those of another machine or
+// pid namespace sharing the folder: the host name, the boot (a machine
+// restarted reuses pids), and the pid namespace. Looked up again in a
+// forked process, which may be in a namespace of its own.
+QByteArray writerIdentity()
+{
+    std::lock_guard<std::mutex> lock(identityMutex);
+    if (!identityOverride.isEmpty())
+        return identityOverride;
+    static pid_t madeIn = 0;
+    static QByteArray identity;
+    if (madeIn == ::getpid())
+        return identity;
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    QByteArray boot;
+    QFile bootId(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (bootId.open(QIODevice::ReadOnly))
+        boot = bootId.read(64).trimmed();
+    struct stat ns {};
+    if (::stat("/proc/self/ns/pid", &ns) != 0)
+        ns = {};
+    identity = QByteArray(host) + '\n' + boot + '\n' + QByteArray::number(quint64(ns.st_dev)) + ':' +
+               QByteArray::number(quint64(ns.st_ino));
+    madeIn = ::getpid();
+    return identity;
+}
+
+QString hash8(const QByteArray& key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(8));
+}
+
+QString writerTag() { return hash8("fancoil-select writer\n" + writerIdentity()); }
+
+// A temporary file's name: ".<stem>.<pid>-<n>-<writer>-<tag>.tmp". The stem
+// is the target's name, cut where the whole would pass the folder's limit
+// on a name's length; the writer is eight hex digits of a SHA-256 of the
+// writer's identity; the tag marks the name as this program's own: the
+// first eight hex digits of a SHA-256 of a key of the program's, the stem,
+// the process, the serial number and the writer. No user or other program
+// makes such a name by chance, and nothing of a name without it is ever
+// removed. Names of earlier versions lack the writer
+// (".<stem>.<pid>-<n>-<tag>.tmp") and are still recognised.
 const QRegularExpression& tempPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\.(.+)\\.(\\d{1,10})-(\\d{1,10})-([0-9a-f]{8})-([0-9a-f]{8})\\.tmp$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+const QRegularExpression& olderTempPattern()
 {
     static const QRegularExpression re(QStringLiteral("^\\.(.+)\\.(\\d{1,10})-(\\d{1,10})-([0-9a-f]{8})\\.tmp$"),
                                        QRegularExpression::DotMatchesEverythingOption);
     return re;
 }
 
-QString tempTag(const QString& stem, qint64 pid, qint64 serial)
+QString olderTempTag(const QString& stem, qint64 pid, qint64 serial)
 {
-    const QByteArray key = "fancoil-select temporary file\n" + stem.toUtf8() + '\n' + QByteArray::number(pid) + '\n' +
-                           QByteArray::number(serial);
-    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(8));
+    return hash8("fancoil-select temporary file\n" + stem.toUtf8() + '\n' + QByteArray::number(pid) + '\n' +
+                 QByteArray::number(serial));
 }
 
-long nameMax(const QString& folder)
+QString tempTag(const QString& stem, qint64 pid, qint64 serial, const QString& writer)
 {
-    const long n = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
-    return n > 0 ? n : 255;
+    return hash8("fancoil-select temporary file\n" + stem.toUtf8() + '\n' + QByteArray::number(pid) + '\n' +
+                 QByteArray::number(serial) + '\n' + writer.toLatin1());
 }
 
-QString tempName(const QString& folder, const QString& name, qint64 pid, qint64 serial)
+QString tempName(long limit, const QString& name, qint64 pid, qint64 serial)
 {
-    const long limit = nameMax(folder);
+    const QString writer = writerTag();
     QString stem = name;
     auto make = [&] {
-        return QStringLiteral(".%1.%2-%3-%4.tmp").arg(stem).arg(pid).arg(serial).arg(tempTag(stem, pid, serial));
+        return QStringLiteral(".%1.%2-%3-%4-%5.tmp")
+            .arg(stem)
+            .arg(pid)
+            .arg(serial)
+            .arg(writer, tempTag(stem, pid, serial, writer));
     };
     QString temp = make();
     // Cut by whole characters (never half a surrogate pair) until it fits.
@@ -75,24 +135,28 @@ QString tempName(const QString& folder, const QString& name, qint64 pid, qint64 
     return temp;
 }
 
-// The process of a temporary file of ours, or 0 when the name is not one.
-qint64 ourTempProcess(const QString& entry)
-{
-    const auto m = tempPattern().match(entry);
-    if (!m.hasMatch())
-        return 0;
-    const qint64 pid = m.captured(2).toLongLong();
-    return m.captured(4) == tempTag(m.captured(1), pid, m.captured(3).toLongLong()) ? pid : 0;
-}
+// Whose temporary file a name is.
+struct TempOwner {
+    bool ours = false; // a name this program made
+    bool here = false; // by a writer of this machine and pid namespace
+    qint64 pid = 0;
+};
 
-// The folder's entry of the renamed file reaches the disk too.
-void syncFolder(const QString& folder)
+TempOwner tempOwner(const QString& entry, const QString& mine)
 {
-    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (const auto m = tempPattern().match(entry); m.hasMatch()) {
+        const qint64 pid = m.captured(2).toLongLong();
+        if (m.captured(5) != tempTag(m.captured(1), pid, m.captured(3).toLongLong(), m.captured(4)))
+            return {};
+        return {true, m.captured(4) == mine, pid};
     }
+    if (const auto m = olderTempPattern().match(entry); m.hasMatch()) {
+        const qint64 pid = m.captured(2).toLongLong();
+        if (m.captured(4) != olderTempTag(m.captured(1), pid, m.captured(3).toLongLong()))
+            return {};
+        return {true, false, pid};
+    }
+    return {};
 }
 
 // Why a folder is not there to write in, with the path that stops it: a
@@ -112,15 +176,13 @@ QString missingFolderReason(const QString& folder)
     return QStringLiteral("%1: \"%2\"").arg(reason(ENOENT), QDir::toNativeSeparators(folder));
 }
 
-} // namespace
-
-bool MayWrite(const QString& fileName)
+// Whether the user may write name in the folder dirFd (AT_FDCWD: a path).
+bool mayWriteAt(int dirFd, const char* name)
 {
-    const QByteArray path = QFile::encodeName(fileName);
     struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
+    if (::fstatat(dirFd, name, &st, 0) != 0)
         return true; // nothing there to protect
-    if (::access(path.constData(), W_OK) != 0)
+    if (::faccessat(dirFd, name, W_OK, 0) != 0)
         return false;
     // The file's own protection, also for an account the system lets write
     // anything: the write bit of the class the user falls in.
@@ -137,10 +199,46 @@ bool MayWrite(const QString& fileName)
     return inGroup ? (st.st_mode & S_IWGRP) : (st.st_mode & S_IWOTH);
 }
 
+void removeStaleTemporaryFiles(int dirFd)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* d = ::fdopendir(listFd);
+    if (!d) {
+        ::close(listFd);
+        return;
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    const qint64 now = ::time(nullptr);
+    const QString mine = writerTag();
+    while (const dirent* e = ::readdir(d)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (!entry.startsWith(u'.') || !entry.endsWith(QLatin1String(".tmp")))
+            continue;
+        const TempOwner owner = tempOwner(entry, mine);
+        if (!owner.ours)
+            continue;
+        // A plain file of this user's, as the writer made it; never a link.
+        struct stat st {};
+        if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const bool gone = owner.here ? owner.pid != self && !processAlive(owner.pid)
+                                     : now - qint64(st.st_mtime) > kStaleSeconds;
+        if (gone)
+            ::unlinkat(dirFd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+bool MayWrite(const QString& fileName) { return mayWriteAt(AT_FDCWD, QFile::encodeName(fileName).constData()); }
+
 QString ReadOnlyText() { return QStringLiteral("the file is read-only"); }
 
-AtomicFile::AtomicFile(QString fileName, Links links)
-    : fileName_(std::move(fileName)), links_(links)
+AtomicFile::AtomicFile(QString fileName, Links links, int folder)
+    : fileName_(std::move(fileName)), links_(folder >= 0 ? ReplaceLink : links), givenFolder_(folder)
 {
 }
 
@@ -159,9 +257,14 @@ void AtomicFile::discard()
         ::close(fd_);
         fd_ = -1;
     }
-    if (!tempName_.isEmpty()) {
-        QFile::remove(tempName_);
-        tempName_.clear();
+    if (!tempBase_.isEmpty()) {
+        ::unlinkat(dirFd_, tempBase_.constData(), 0);
+        tempBase_.clear();
+    }
+    tempName_.clear();
+    if (dirFd_ >= 0) {
+        ::close(dirFd_);
+        dirFd_ = -1;
     }
     buffer_.clear();
     if (isOpen())
@@ -177,36 +280,58 @@ bool AtomicFile::open(OpenMode mode)
     if (fileName_.isEmpty())
         return fail(QStringLiteral("no file name given"));
 
-    // A link is followed, when asked: the file it names is the one replaced.
+    QString folder;
     QFileInfo target(fileName_);
-    const bool link = target.isSymLink();
-    if (link && links_ == FollowLink && !target.symLinkTarget().isEmpty())
-        target = QFileInfo(target.symLinkTarget());
-    const bool itself = link && links_ == ReplaceLink;
-    if (!itself && target.isDir())
+    if (givenFolder_ >= 0) {
+        dirFd_ = ::fcntl(givenFolder_, F_DUPFD_CLOEXEC, 0);
+        if (dirFd_ < 0)
+            return fail(reason(errno));
+        folder = target.absolutePath();
+    } else {
+        // A link is followed, when asked: the file it names is the one replaced.
+        if (target.isSymLink() && links_ == FollowLink && !target.symLinkTarget().isEmpty())
+            target = QFileInfo(target.symLinkTarget());
+        folder = target.absolutePath();
+        dirFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd_ < 0) {
+            const int err = errno;
+            return fail(err == ENOENT || err == ENOTDIR ? missingFolderReason(folder) : reason(err));
+        }
+    }
+    if (target.fileName().isEmpty())
+        return fail(reason(EISDIR)); // a path ending in a slash names a folder
+    // From here on the folder is the one opened, whatever its path names.
+    name_ = QFile::encodeName(target.fileName());
+    struct stat st {};
+    const bool exists = ::fstatat(dirFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool itself = exists && S_ISLNK(st.st_mode) && links_ == ReplaceLink;
+    const bool followed = !itself && ::fstatat(dirFd_, name_.constData(), &st, 0) == 0;
+    if (followed && S_ISDIR(st.st_mode))
         return fail(reason(EISDIR));
-    const QDir dir = target.absoluteDir();
-    if (!dir.exists())
-        return fail(missingFolderReason(dir.absolutePath()));
     // A file the user has protected is not replaced behind its back: the
     // rename would pass over its mode.
-    if (!itself && !MayWrite(target.absoluteFilePath()))
+    if (!itself && !mayWriteAt(dirFd_, name_.constData()))
         return fail(ReadOnlyText());
-    RemoveStaleTemporaryFiles(dir.path());
+    removeStaleTemporaryFiles(dirFd_);
 
     static std::atomic<int> serial{0};
-    const QString temp = dir.filePath(tempName(dir.path(), target.fileName(), QCoreApplication::applicationPid(), ++serial));
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    long limit = ::fpathconf(dirFd_, _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = 255;
+    const QString temp = tempName(limit, target.fileName(), QCoreApplication::applicationPid(), ++serial);
+    const QByteArray tempBase = QFile::encodeName(temp);
+    const int fd = ::openat(dirFd_, tempBase.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(reason(errno));
     // The new file keeps the permissions of the one it replaces (a link
     // replaced itself gives none).
-    struct stat st {};
-    if (!itself && ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &st) == 0)
+    if (followed)
         ::fchmod(fd, st.st_mode & 07777);
     fd_ = fd;
-    tempName_ = temp;
-    targetPath_ = target.absoluteFilePath();
+    tempBase_ = tempBase;
+    // Writers by name reach the file through the open folder.
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    tempName_ = procFds ? QStringLiteral("/proc/self/fd/%1/%2").arg(dirFd_).arg(temp) : QDir(folder).filePath(temp);
     buffer_.reserve(kBufferSize);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -258,11 +383,12 @@ bool AtomicFile::commit()
     fd_ = -1;
     if (::close(fd) != 0 && ok)
         ok = fail(reason(errno));
-    if (ok && ::rename(QFile::encodeName(tempName_).constData(), QFile::encodeName(targetPath_).constData()) != 0)
+    if (ok && ::renameat(dirFd_, tempBase_.constData(), dirFd_, name_.constData()) != 0)
         ok = fail(reason(errno));
     if (ok) {
-        tempName_.clear();
-        syncFolder(QFileInfo(targetPath_).absolutePath());
+        tempBase_.clear();
+        // The folder's entry of the renamed file reaches the disk too.
+        ::fsync(dirFd_);
     }
     discard();
     return ok;
@@ -272,21 +398,17 @@ void AtomicFile::cancelWriting() { discard(); }
 
 void RemoveStaleTemporaryFiles(const QString& folder)
 {
-    const QDir dir(folder);
-    const qint64 self = QCoreApplication::applicationPid();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        if (!entry.startsWith(u'.') || !entry.endsWith(QLatin1String(".tmp")))
-            continue;
-        const qint64 pid = ourTempProcess(entry);
-        if (pid <= 0 || pid == self || processAlive(pid))
-            continue;
-        // A plain file of this user's, as the writer made it; never a link.
-        const QByteArray path = QFile::encodeName(dir.filePath(entry));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlink(path.constData());
-    }
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return;
+    removeStaleTemporaryFiles(dirFd);
+    ::close(dirFd);
+}
+
+void SetWriterIdentity(const QByteArray& identity)
+{
+    std::lock_guard<std::mutex> lock(identityMutex);
+    identityOverride = identity;
 }
 
 QString SaveErrorText(const QString& fileName, const QString& why)
@@ -295,9 +417,9 @@ QString SaveErrorText(const QString& fileName, const QString& why)
     return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(shown), why);
 }
 
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links)
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links, int folder)
 {
-    AtomicFile out(fileName, links);
+    AtomicFile out(fileName, links, folder);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw EFileError(SaveErrorText(fileName, out.errorString()));
 }

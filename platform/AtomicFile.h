@@ -3,13 +3,16 @@
 // replaces the old file whole or leaves it exactly as it was.
 //
 // The new content goes to a temporary file beside the target
-// (".<name>.<pid>-<n>-<tag>.tmp", the name cut to fit the folder's limit,
-// the tag marking it as this writer's); every write is checked, the data is
-// synced to disk, the temporary file is renamed over the target and the
-// folder is synced. A failure anywhere removes the temporary file and
-// leaves the target alone; the reason is the system's own ("No space left
-// on device"). Opening removes the temporary files of this writer that a
-// killed write left in the folder, and nothing else.
+// (".<name>.<pid>-<n>-<writer>-<tag>.tmp", the name cut to fit the folder's
+// limit; the writer names the machine, its start and the pid namespace, the
+// tag marks the name as this program's); every write is checked, the data
+// is synced to disk, the temporary file is renamed over the target and the
+// folder is synced. The folder is opened once and everything after goes
+// through that handle, so a folder moved or replaced meanwhile is never
+// followed. A failure anywhere removes the temporary file and leaves the
+// target alone; the reason is the system's own ("No space left on
+// device"). Opening removes the temporary files that a killed write left in
+// the folder, and nothing else.
 
 #include <QByteArray>
 #include <QIODevice>
@@ -24,13 +27,17 @@ public:
     // replaced (a user's settings kept elsewhere), or replaced itself, for
     // files of the program's own folders that nobody else's link may steer.
     enum Links { FollowLink, ReplaceLink };
-    explicit AtomicFile(QString fileName, Links links = FollowLink);
+    // folder: a handle of the folder that holds fileName, opened and
+    // checked by the caller; the file is then made, replaced and cleaned
+    // up through it alone, and a link at the name is replaced itself.
+    explicit AtomicFile(QString fileName, Links links = FollowLink, int folder = -1);
     ~AtomicFile() override; // an open file that was not committed is discarded
 
     const QString& FileName() const { return fileName_; }
     // The temporary file being written (empty unless open): for writers
     // that only take a file name. They write it by name; Commit() then
-    // syncs and renames it like any other.
+    // syncs and renames it like any other. The name reaches the file
+    // through the open folder, not through the folder's path.
     const QString& TempFileName() const { return tempName_; }
 
     // Creates the temporary file (QIODevice::WriteOnly only). False, with
@@ -56,8 +63,11 @@ private:
 
     QString fileName_;
     Links links_ = FollowLink;
+    int givenFolder_ = -1;
+    int dirFd_ = -1;
+    QByteArray name_;     // the target's name in the folder
+    QByteArray tempBase_; // the temporary file's name in the folder
     QString tempName_;
-    QString targetPath_;
     int fd_ = -1;
     bool failed_ = false;
     QByteArray buffer_;
@@ -70,14 +80,21 @@ bool MayWrite(const QString& fileName);
 // The reason a save of such a file gives: "the file is read-only".
 QString ReadOnlyText();
 
-// Removes from folder the temporary files this writer made in a process
-// that is gone (a write that was killed): only names it marked as its own,
-// only plain files of this user, never a link.
+// Removes from folder the temporary files a killed write left: only names
+// marked as this program's, only plain files of this user, never a link.
+// A file of a writer of this machine and pid namespace goes when its
+// process is gone; one of another machine or namespace (or of a name that
+// does not tell) only when untouched for a day, as no save takes that long.
 void RemoveStaleTemporaryFiles(const QString& folder);
+
+// Stand-in for what tells this writer's machine and pid namespace apart,
+// for tests of files of another machine; empty puts the real one back.
+void SetWriterIdentity(const QByteArray& identity);
 
 // Writes bytes to fileName as above; throws EFileError
 // "Cannot save "<path>": <reason>" when it cannot.
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links = AtomicFile::FollowLink);
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links = AtomicFile::FollowLink,
+                         int folder = -1);
 
 // The message of a failed save of fileName, with the whole path.
 QString SaveErrorText(const QString& fileName, const QString& why);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,16 +72,38 @@ void Session::Record(Access::Kind kind, const QString& receiver, const QString& 
         onAccess(a);
 }
 
+Session::~Session()
+{
+    if (folderFd >= 0)
+        ::close(folderFd);
+}
+
 QString Session::FreeName(const QString& stem, const QString& ext) const
 {
-    QDir().mkpath(folder);
+    if (folderFd < 0)
+        QDir().mkpath(folder);
     for (int n = 1;; ++n) {
-        const QString f = QDir(folder).filePath(stem + QString::number(n) + ext);
+        const QString name = stem + QString::number(n) + ext;
         // A link, even one to nothing, takes the name: it is never followed.
-        const QFileInfo fi(f);
-        if (!fi.exists() && !fi.isSymLink())
-            return f;
+        struct stat st {};
+        if (::fstatat(folderFd >= 0 ? folderFd : AT_FDCWD,
+                      QFile::encodeName(folderFd >= 0 ? name : QDir(folder).filePath(name)).constData(), &st,
+                      AT_SYMLINK_NOFOLLOW) != 0
+            && errno == ENOENT)
+            return QDir(folder).filePath(name);
     }
+}
+
+// Whether the folder's path still leads to the folder that was checked: the
+// desktop opens a file by its path, and a path that leads elsewhere would
+// show another's file as the export.
+bool Session::FolderStillThere() const
+{
+    if (folderFd < 0)
+        return true;
+    struct stat held {}, named {};
+    return ::fstat(folderFd, &held) == 0 && ::lstat(QFile::encodeName(folder).constData(), &named) == 0
+           && S_ISDIR(named.st_mode) && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 void Session::Show()
@@ -89,6 +112,9 @@ void Session::Show()
         return;
     IShellOpen& sh = shell ? *shell : fc::Shell();
     auto open = [&](const QString& name) {
+        if (!FolderStillThere())
+            throw EOleError(QStringLiteral("Cannot write to the folder \"%1\": it was moved or replaced since it was checked")
+                                .arg(QDir::toNativeSeparators(folder)));
         const QString file = QFileInfo(name).absoluteFilePath();
         if (!sh.Open(file))
             throw EShowError(QStringLiteral("Cannot open \"%1\" with the desktop's default program")
@@ -104,7 +130,7 @@ void Session::Show()
                 file = b->fileName;
             } else {
                 file = b->shownFile.isEmpty() ? FreeName(QStringLiteral("Book"), QStringLiteral(".xlsx")) : b->shownFile;
-                WriteXlsx(*b, file, true);
+                WriteXlsx(*b, file, true, folderFd);
                 b->shownFile = file;
             }
             b->dirty = false;
@@ -116,7 +142,7 @@ void Session::Show()
                 continue;
             const QString file =
                 d->shownFile.isEmpty() ? FreeName(QStringLiteral("Document"), QStringLiteral(".docx")) : d->shownFile;
-            WriteDocx(*d, file, true);
+            WriteDocx(*d, file, true, folderFd);
             d->shownFile = file;
             d->dirty = false;
             open(file);
@@ -164,30 +190,43 @@ namespace {
 // The exports' folder, only the user's: made with mode 0700 when it is
 // missing, closed to others when it is the user's own and open to them;
 // a link, a file, or a folder another account made first is refused, since
-// its owner could read every export or steer it elsewhere.
-void preparaCartellaPrivata(const QString& folder)
+// its owner could read every export or steer it elsewhere. The folder is
+// opened once and checked through that handle, which the exports then use:
+// a folder renamed and replaced by a link after the check is not followed.
+int preparaCartellaPrivata(const QString& folder)
 {
+    int fd = -1;
     auto refuse = [&](const QString& why) {
+        if (fd >= 0)
+            ::close(fd);
         throw EOleError(QStringLiteral("Cannot write to the folder \"%1\": %2").arg(QDir::toNativeSeparators(folder), why));
     };
+    auto why = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
     const QFileInfo fi(folder);
     QDir().mkpath(fi.absolutePath());
     const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        refuse(why(errno));
+    fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ELOOP || (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)))
+            refuse(QStringLiteral("it is a link, not a folder of this user's"));
+        refuse(why(err));
+    }
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISLNK(st.st_mode))
-        refuse(QStringLiteral("it is a link, not a folder of this user's"));
+    if (::fstat(fd, &st) != 0)
+        refuse(why(errno));
     if (!S_ISDIR(st.st_mode))
-        refuse(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        refuse(why(ENOTDIR));
     if (st.st_uid != ::geteuid())
         refuse(QStringLiteral("it belongs to another user"));
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::access(path.constData(), W_OK | X_OK) != 0)
-        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        refuse(why(errno));
+    if (::faccessat(fd, ".", W_OK | X_OK, 0) != 0)
+        refuse(why(errno));
+    return fd;
 }
 
 } // namespace
@@ -196,8 +235,9 @@ std::shared_ptr<detail::Session> FileOffice::NewSession(bool excel)
 {
     // Where nothing can be written the application cannot work: say so at
     // its start, with the reason, rather than fail at the end.
-    preparaCartellaPrivata(folder_);
+    const int fd = preparaCartellaPrivata(folder_);
     auto s = std::make_shared<detail::Session>();
+    s->folderFd = fd;
     s->excel = excel;
     s->writeFiles = true;
     s->folder = folder_;

@@ -252,14 +252,14 @@ QByteArray Zip(const QString& fileName, const std::vector<std::pair<const char*,
 
 } // namespace
 
-void WriteDocx(const WdDoc& doc, const QString& fileName, bool replaceLink)
+void WriteDocx(const WdDoc& doc, const QString& fileName, bool replaceLink, int folder)
 {
     const std::vector<std::pair<const char*, QByteArray>> parts = {
         {"[Content_Types].xml", QByteArray(kContentTypes)},
         {"_rels/.rels", QByteArray(kRels)},
         {"word/document.xml", DocumentXml(doc)},
     };
-    WriteFileAtomically(fileName, Zip(fileName, parts), replaceLink);
+    WriteFileAtomically(fileName, Zip(fileName, parts), replaceLink, folder);
 }
 
 } // namespace fc::office::detail

@@ -110,8 +110,10 @@ struct XlBook {
 };
 
 // Writes the workbook as .xlsx to fileName, atomically. With
-// replaceLink a link of that name is replaced itself, never followed.
-void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink = false);
+// replaceLink a link of that name is replaced itself, never followed. With
+// folder (an open handle of fileName's folder) the file is written through
+// that handle alone, and a link of that name is replaced too.
+void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink = false, int folder = -1);
 
 // Column width in character units to points, as the application rounds it
 // to whole pixels of its default font.
@@ -168,11 +170,11 @@ struct WdDoc {
 
 // Writes the document as .docx to fileName, atomically (replaceLink as for
 // the workbook).
-void WriteDocx(const WdDoc& doc, const QString& fileName, bool replaceLink = false);
+void WriteDocx(const WdDoc& doc, const QString& fileName, bool replaceLink = false, int folder = -1);
 
 // Writes bytes to fileName through a temporary file in the same folder and
 // a rename; raises EFileError naming the file when it cannot.
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool replaceLink = false);
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool replaceLink = false, int folder = -1);
 
 // ---------------------------------------------------------------------------
 
@@ -183,6 +185,9 @@ struct Session {
     std::function<void(const Access&)> onAccess;
     bool writeFiles = false;
     QString folder;
+    // The folder, opened and checked once: files are written through it,
+    // never through its path, which another account may have redirected.
+    int folderFd = -1;
     IShellOpen* shell = nullptr;
     bool quit = false;
     bool visible = false;
@@ -205,10 +210,16 @@ struct Session {
     int viewType = 3;
     int docCounter = 0;
 
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session();
+
     void Record(Access::Kind kind, const QString& receiver, const QString& member, const QString& value);
     // Writes what changed and opens it.
     void Show();
     QString FreeName(const QString& stem, const QString& ext) const;
+    bool FolderStillThere() const;
 };
 
 } // namespace fc::office::detail

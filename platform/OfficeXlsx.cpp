@@ -144,14 +144,15 @@ private:
 
 } // namespace
 
-void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink)
+void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink, int folder)
 {
     const QFileInfo fi(fileName);
     if (fileName.isEmpty())
         Fail(fileName, QStringLiteral("no file name given"));
-    if (!fi.absoluteDir().exists())
+    // An open folder is checked by the writer through its handle.
+    if (folder < 0 && !fi.absoluteDir().exists())
         Fail(fileName, QStringLiteral("the folder does not exist"));
-    if (fi.isDir())
+    if (folder < 0 && fi.isDir())
         Fail(fileName, QStringLiteral("a folder of that name exists"));
     QString missing;
     const fc::office::XlsxLibrary* lib = fc::office::Xlsx(&missing);
@@ -161,7 +162,7 @@ void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink)
     // The library writes the temporary file by name; the writer syncs it and
     // renames it over the target, so that a failed write never leaves half a
     // workbook under the name.
-    AtomicFile out(fileName, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink);
+    AtomicFile out(fileName, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink, folder);
     if (!out.open(QIODevice::WriteOnly))
         Fail(fileName, out.errorString());
     const QByteArray tmpName = QFile::encodeName(out.TempFileName());
@@ -237,11 +238,11 @@ void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink)
         Fail(fileName, out.errorString());
 }
 
-void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool replaceLink)
+void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, bool replaceLink, int folder)
 {
     if (fileName.isEmpty())
         Fail(fileName, QStringLiteral("no file name given"));
-    fc::WriteFileAtomically(fileName, bytes, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink);
+    fc::WriteFileAtomically(fileName, bytes, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink, folder);
 }
 
 } // namespace fc::office::detail

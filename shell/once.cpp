@@ -7,11 +7,14 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -31,12 +34,19 @@ namespace {
 
 const QByteArray kRaise = "raise\n";
 
+// A later start says its line at once. A client silent this long, or the
+// oldest when this many are open, is dropped: no stray client may hold the
+// program's descriptors or keep the next start out.
+constexpr int kSilentClientMs = 3000;
+constexpr size_t kMaxClients = 16;
+
 // The listening socket is a plain Unix stream socket watched by the event
 // loop: a line in, a line out, nothing that needs a network library.
 struct Guard {
+    int folderFd = -1; // the runtime folder as checked, for the socket's removal
     int lockFd = -1;
     int listenFd = -1;
-    QByteArray socketPath;
+    QByteArray socketName; // in the folder
     QPointer<QSocketNotifier> listener; // owned by the application object
 };
 
@@ -102,18 +112,37 @@ QByteArray raiseWindow()
     return "raised\n";
 }
 
+class Connection;
+
+// The open connections, oldest first.
+std::deque<Connection*>& clients()
+{
+    static std::deque<Connection*> c;
+    return c;
+}
+
 // One connection of a later start: it reads one short line, answers it and
-// closes. Anything else is not ours and is closed unanswered.
+// closes. Anything else is not ours and is closed unanswered, and so is a
+// connection that stays silent.
 class Connection : public QObject {
 public:
     Connection(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read)
     {
+        clients().push_back(this);
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
+        silence_.setSingleShot(true);
+        connect(&silence_, &QTimer::timeout, this, [this] {
+            qCInfo(lcOnce) << "a client that said nothing was dropped";
+            finish();
+        });
+        silence_.start(kSilentClientMs);
     }
-    ~Connection() override { ::close(fd_); }
+    ~Connection() override { drop(); }
 
     void readSome()
     {
+        if (fd_ < 0)
+            return;
         char buf[64];
         const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -137,21 +166,47 @@ public:
         finish();
     }
 
-private:
+    // Closes the connection now; the object goes with the event loop.
     void finish()
     {
         notifier_.setEnabled(false);
+        silence_.stop();
+        drop();
         deleteLater();
+    }
+
+private:
+    void drop()
+    {
+        auto& c = clients();
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        if (fd_ >= 0) {
+            notifier_.setEnabled(false);
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
 
     int fd_;
     QSocketNotifier notifier_;
+    QTimer silence_;
     QByteArray line_;
 };
 
-void listen(const QString& socketName)
+// A name in the folder held open as fd, reached through that handle rather
+// than the folder's path (which another account might have redirected).
+QByteArray inFolder(int fd, const QString& folder, const QString& name)
 {
-    const QByteArray path = QFile::encodeName(socketName);
+    static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+    if (procFds)
+        return "/proc/self/fd/" + QByteArray::number(fd) + '/' + QFile::encodeName(name);
+    return QFile::encodeName(folder + '/' + name);
+}
+
+void listen(int folderFd, const QString& folder, const QString& name)
+{
+    const QString socketName = folder + '/' + name;
+    const QByteArray path = inFolder(folderFd, folder, name);
     sockaddr_un addr {};
     socklen_t length = 0;
     if (!socketAddress(path, addr, length)) {
@@ -163,15 +218,16 @@ void listen(const QString& socketName)
         qCWarning(lcOnce) << "cannot listen on" << socketName << strerror(errno);
         return;
     }
+    const QByteArray entry = QFile::encodeName(name);
     // Only the lock holder gets here: a socket file left by a crashed
     // instance is stale and may go.
-    ::unlink(path.constData());
+    ::unlinkat(folderFd, entry.constData(), 0);
     // Only this user connects: the folder is private, and so is the socket.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0 || ::chmod(path.constData(), 0600) != 0
-        || ::listen(fd, 8) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), length) != 0
+        || ::fchmodat(folderFd, entry.constData(), 0600, 0) != 0 || ::listen(fd, 8) != 0) {
         qCWarning(lcOnce) << "cannot listen on" << socketName << strerror(errno);
         ::close(fd);
-        ::unlink(path.constData());
+        ::unlinkat(folderFd, entry.constData(), 0);
         return;
     }
     auto* listener = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
@@ -180,18 +236,21 @@ void listen(const QString& socketName)
             const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (c < 0)
                 break;
+            if (clients().size() >= kMaxClients) {
+                qCInfo(lcOnce) << "too many clients: the oldest was dropped";
+                clients().front()->finish();
+            }
             (new Connection(c, listener))->readSome();
         }
     });
     Guard& g = guard();
     g.listenFd = fd;
-    g.socketPath = path;
+    g.socketName = entry;
     g.listener = listener;
 }
 
-void askFirstToRaise(const QString& socketName)
+void askFirstToRaise(const QByteArray& path)
 {
-    const QByteArray path = QFile::encodeName(socketName);
     sockaddr_un addr {};
     socklen_t length = 0;
     if (!socketAddress(path, addr, length)) {
@@ -231,33 +290,60 @@ void askFirstToRaise(const QString& socketName)
     qCInfo(lcOnce) << "the running instance answered" << reply.trimmed();
 }
 
-} // namespace
+// Opens folder for the guard: only a real folder (never a link) of this
+// user that no other account may write serves, since others could
+// otherwise take the lock or answer in the program's place. The private
+// fallback is made, and made private, here; the session's folder is only
+// checked. -1, after saying why, when the folder does not serve.
+int openGuardFolder(const QString& folder, bool fallback)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const char* what = fallback ? "the folder" : "the folder of XDG_RUNTIME_DIR";
+    auto refuse = [&](int fd, const QString& why) {
+        qCWarning(lcOnce).noquote() << what << "\"" + folder + "\"" << why;
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    };
+    if (fallback && ::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return refuse(-1, QStringLiteral("cannot be created: ") + QString::fromLocal8Bit(strerror(errno)));
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 && (errno == ELOOP || (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))))
+        return refuse(fd, QStringLiteral("is a link, not a folder of this user"));
+    if (fd < 0)
+        return refuse(fd, QString::fromLocal8Bit(strerror(errno)));
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return refuse(fd, QStringLiteral("is not a folder of this user"));
+    if (fallback && (st.st_mode & 0077) != 0 && ::fchmod(fd, 0700) != 0)
+        return refuse(fd, QStringLiteral("cannot be made private: ") + QString::fromLocal8Bit(strerror(errno)));
+    if (!fallback && (st.st_mode & 0022) != 0)
+        return refuse(fd, QStringLiteral("may be written by other users"));
+    return fd;
+}
 
-QString InstanceFolder()
+// The guard's folder, opened and checked; -1 when there is none to use.
+int instanceFolder(QString& folder)
 {
     // $XDG_RUNTIME_DIR when the session has one. Without it (a plain login,
     // cron, a container) a folder of the user's own under the temporary
     // folder; asking Qt for it would warn at every start.
-    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty())
-        return runtime;
-    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        qCWarning(lcOnce) << "cannot create" << folder << strerror(errno);
+    folder = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!folder.isEmpty())
+        return openGuardFolder(folder, false);
+    folder = QDir::tempPath() + QStringLiteral("/runtime-%1").arg(::getuid());
+    return openGuardFolder(folder, true);
+}
+
+} // namespace
+
+QString InstanceFolder()
+{
+    QString folder;
+    const int fd = instanceFolder(folder);
+    if (fd < 0)
         return QString();
-    }
-    // Only a real folder of this user serves, and only private: others
-    // could otherwise take the lock or answer in the program's place.
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-        qCWarning(lcOnce) << folder << "is not a folder of this user";
-        return QString();
-    }
-    if ((st.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0) {
-        qCWarning(lcOnce) << "cannot make" << folder << "private:" << strerror(errno);
-        return QString();
-    }
+    ::close(fd);
     return folder;
 }
 
@@ -289,18 +375,21 @@ bool CheckSingleInstance()
     if (g.lockFd >= 0)
         return true;
     const QString name = ExecutableFileName();
-    const QString folder = InstanceFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    // The folder is looked up and checked once, and used through the handle
+    // that was checked: a start says what is wrong with it once.
+    QString folder;
+    const int folderFd = instanceFolder(folder);
+    if (folderFd < 0) {
         qCWarning(lcOnce) << "no runtime folder: running without the single-instance guard";
         return true;
     }
-    // The folder is looked up once: a start says what is wrong with it once.
-    const QString base = folder + '/' + guardBaseName(name);
-    const QString socketName = base + QStringLiteral(".socket");
-    const QByteArray lockPath = QFile::encodeName(base + QStringLiteral(".lock"));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString base = guardBaseName(name);
+    const QString lockName = folder + '/' + base + QStringLiteral(".lock");
+    const int fd = ::openat(folderFd, QFile::encodeName(base + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCWarning(lcOnce) << "cannot open" << lockPath << strerror(errno) << "- running without the guard";
+        qCWarning(lcOnce) << "cannot open" << lockName << strerror(errno) << "- running without the guard";
+        ::close(folderFd);
         return true;
     }
     int rc;
@@ -311,15 +400,18 @@ bool CheckSingleInstance()
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
-            askFirstToRaise(socketName);
+            askFirstToRaise(inFolder(folderFd, folder, base + QStringLiteral(".socket")));
+            ::close(folderFd);
             return false;
         }
-        qCWarning(lcOnce) << "cannot lock" << lockPath << strerror(err) << "- running without the guard";
+        qCWarning(lcOnce) << "cannot lock" << lockName << strerror(err) << "- running without the guard";
+        ::close(folderFd);
         return true;
     }
     g.lockFd = fd;
+    g.folderFd = folderFd;
     qCInfo(lcOnce) << "first instance of" << name;
-    listen(socketName);
+    listen(folderFd, folder, base + QStringLiteral(".socket"));
     return true;
 }
 
@@ -329,14 +421,18 @@ void ReleaseInstanceMutex()
     delete g.listener.data(); // and the connections still open
     if (g.listenFd >= 0) {
         ::close(g.listenFd);
-        ::unlink(g.socketPath.constData());
+        ::unlinkat(g.folderFd, g.socketName.constData(), 0);
         g.listenFd = -1;
-        g.socketPath.clear();
+        g.socketName.clear();
     }
     if (g.lockFd >= 0) {
         // The file stays: removing it could let two starts lock different files.
         ::close(g.lockFd);
         g.lockFd = -1;
+    }
+    if (g.folderFd >= 0) {
+        ::close(g.folderFd);
+        g.folderFd = -1;
     }
 }
 

@@ -1,12 +1,19 @@
 // Whole-file replacement: what a failed write leaves, and what a good one.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,4 +234,221 @@ TEST(AtomicFile, AFileInPlaceOfTheFolderIsNamed)
     EXPECT_EQ(fc::test::MessageOf([&] { fc::WriteFileAtomically(blocker + "/sub/Report.pdf", "x"); }),
               QStringLiteral("Cannot save \"%1/sub/Report.pdf\": %2: \"%3\"")
                   .arg(blocker, QString::fromLocal8Bit(std::strerror(ENOTDIR)), blocker));
+}
+
+namespace {
+
+// The folder a write began in is moved away while the write goes on, and a
+// link to another folder takes its name, as another account could do in a
+// folder open to all.
+struct SwappedFolder {
+    QTemporaryDir dir;
+    QString folder = dir.filePath("out");
+    QString moved = dir.filePath("moved");
+    QString elsewhere = dir.filePath("elsewhere");
+    SwappedFolder()
+    {
+        QDir().mkpath(folder);
+        QDir().mkpath(elsewhere);
+    }
+    void swap() const
+    {
+        ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()), 0);
+        ASSERT_TRUE(QFile::link(elsewhere, folder));
+    }
+};
+
+const SwappedFolder* swapDuringWrite = nullptr;
+ssize_t swappingWrite(int fd, const void* data, size_t size)
+{
+    if (swapDuringWrite) {
+        swapDuringWrite->swap();
+        swapDuringWrite = nullptr;
+    }
+    return ::write(fd, data, size);
+}
+
+} // namespace
+
+// The write ends in the folder it began in, whatever takes that folder's
+// name meanwhile: by the writer's own writes and by a writer that writes
+// the temporary file by name.
+TEST(AtomicFile, AFolderSwappedDuringTheWriteIsNotFollowed)
+{
+    const QByteArray big(100 * 1024, 'b');
+    {
+        SCOPED_TRACE("written through the writer");
+        SwappedFolder s;
+        swapDuringWrite = &s;
+        fc::SetFileWriteFunction(swappingWrite);
+        const QString message = fc::test::MessageOf([&] { fc::WriteFileAtomically(s.folder + "/Book.xlsx", big); });
+        fc::SetFileWriteFunction(nullptr);
+        swapDuringWrite = nullptr;
+        EXPECT_EQ(message, "<no exception>");
+        EXPECT_TRUE(QDir(s.elsewhere).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(QDir(s.moved).entryList(QDir::Files | QDir::Hidden), QStringList{"Book.xlsx"});
+        EXPECT_EQ(fc::test::readFile(s.moved + "/Book.xlsx"), big);
+    }
+    {
+        SCOPED_TRACE("written by name");
+        SwappedFolder s;
+        fc::AtomicFile f(s.folder + "/Report.pdf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        s.swap();
+        QFile byName(f.TempFileName());
+        ASSERT_TRUE(byName.open(QIODevice::WriteOnly | QIODevice::Truncate)) << f.TempFileName().toStdString();
+        byName.write(big);
+        byName.close();
+        EXPECT_TRUE(f.commit()) << f.errorString().toStdString();
+        EXPECT_TRUE(QDir(s.elsewhere).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(QDir(s.moved).entryList(QDir::Files | QDir::Hidden), QStringList{"Report.pdf"});
+        EXPECT_EQ(fc::test::readFile(s.moved + "/Report.pdf"), big);
+    }
+}
+
+namespace {
+
+// A write of target by a writer in a pid namespace of its own, still at
+// work, whose pid there names no process here: what a container sharing
+// the folder leaves while it saves. The writer's namespace goes with the
+// returned process (its first process); 0 when this system lets no new
+// namespace be made.
+pid_t WriterInItsOwnPidNamespace(const QString& target)
+{
+    // A pid that no process here has.
+    pid_t free = 20000;
+    while (::kill(free, 0) == 0 || errno != ESRCH)
+        ++free;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        pid_t first = 0;
+        if (::unshare(CLONE_NEWPID) != 0) {
+            (void)!::write(pipeFds[1], &first, sizeof first);
+            ::_exit(0);
+        }
+        first = ::fork();
+        if (first == 0) {
+            // The namespace's first process: the next pid it gives is the
+            // one chosen above.
+            QFile last("/proc/sys/kernel/ns_last_pid");
+            if (last.open(QIODevice::WriteOnly))
+                last.write(QByteArray::number(free - 1));
+            last.close();
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                fc::AtomicFile f(target);
+                const bool opened = ::getpid() == free && f.open(QIODevice::WriteOnly) && f.write("live") > 0;
+                const char c = opened ? '1' : '0';
+                (void)!::write(pipeFds[1], &c, 1);
+                ::pause();
+                ::_exit(0);
+            }
+            ::waitpid(writer, nullptr, 0);
+            ::_exit(0);
+        }
+        (void)!::write(pipeFds[1], &first, sizeof first);
+        ::waitpid(first, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    pid_t first = 0;
+    char c = '0';
+    if (::read(pipeFds[0], &first, sizeof first) != sizeof first || first <= 0 || ::read(pipeFds[0], &c, 1) != 1
+        || c != '1') {
+        if (first > 0)
+            ::kill(first, SIGKILL);
+        first = 0;
+    }
+    ::close(pipeFds[0]);
+    if (first == 0)
+        ::waitpid(child, nullptr, 0);
+    return first;
+}
+
+// A killed write of target by a writer of another machine sharing the
+// folder: its pid there names no process here.
+bool KilledWriteOfAnotherMachine(const QString& target)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(STDOUT_FILENO);
+        ::close(STDERR_FILENO);
+        fc::SetWriterIdentity("another host\nanother boot\n1:1");
+        fc::AtomicFile f(target);
+        if (f.open(QIODevice::WriteOnly) && f.write("live") > 0)
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
+}
+
+// What an earlier version of the writer left: its names carry no writer.
+void KilledWriteOfAnEarlierVersion(const QString& target)
+{
+    const QString stem = QFileInfo(target).fileName();
+    const QByteArray key = "fancoil-select temporary file\n" + stem.toUtf8() + "\n2147483600\n1";
+    const QString tag = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(8));
+    QFile f(QFileInfo(target).dir().filePath(QStringLiteral(".%1.2147483600-1-%2.tmp").arg(stem, tag)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("half");
+}
+
+} // namespace
+
+// The clean-up at a start leaves alone the temporary file of a writer it
+// cannot ask whether it still runs: in another pid namespace, where the
+// pid means nothing here, on another machine, or of a name that does not
+// tell. Only once clearly stale does such a file go.
+TEST(AtomicFile, ATemporaryFileOfAnotherPidNamespaceOrMachineIsLeftAlone)
+{
+    struct Writer {
+        const char* name;
+        std::function<bool(const QString& target)> start; // false: cannot be made here
+    };
+    pid_t namespaceWriter = 0;
+    const Writer writers[] = {
+        {"its own pid namespace",
+         [&](const QString& target) { return (namespaceWriter = WriterInItsOwnPidNamespace(target)) > 0; }},
+        {"another machine", KilledWriteOfAnotherMachine},
+        {"an earlier version", [](const QString& target) {
+             KilledWriteOfAnEarlierVersion(target);
+             return true;
+         }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        QTemporaryDir dir;
+        if (!w.start(dir.filePath("Theirs.pdf"))) {
+            std::fprintf(stderr, "%s cannot be made here; case left out\n", w.name);
+            continue;
+        }
+        struct Ender {
+            pid_t& pid;
+            ~Ender()
+            {
+                if (pid <= 0)
+                    return;
+                ::kill(pid, SIGKILL);
+                while (::waitpid(-1, nullptr, 0) > 0) {
+                }
+                pid = 0;
+            }
+        } ender{namespaceWriter};
+        const QStringList theirs = filesIn(dir);
+        ASSERT_EQ(theirs.size(), 1);
+        fc::WriteFileAtomically(dir.filePath("Mine.pdf"), "mine");
+        EXPECT_EQ(filesIn(dir).join(' '), theirs.front() + " Mine.pdf");
+        // Untouched for two days: no save takes that long.
+        const timespec old[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(theirs.front())).constData(), old, 0), 0);
+        fc::WriteFileAtomically(dir.filePath("Mine.pdf"), "mine again");
+        EXPECT_EQ(filesIn(dir), QStringList{"Mine.pdf"});
+    }
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <cstdio>
 #include <functional>
 
 #include "TestSupport.h"
@@ -338,4 +339,44 @@ TEST(Office, ShellServiceDefaultsToFailing)
     OleRef<WordDocument> doc = office.CreateWordDocument();
     doc->Application()->SetVisible(true);
     EXPECT_EQ(shell.opened, QStringList{dir.filePath(QStringLiteral("Document1.docx"))});
+}
+
+// The exports' folder is checked when the application starts; moved away
+// afterwards and replaced by a link to a folder of another's, it is still
+// the one written: nothing reaches the other folder, and what the desktop
+// would open under the old path is not the export, so it is not opened.
+TEST(Office, AnExportFolderSwappedAfterItsCheckIsNotFollowed)
+{
+    for (const bool excel : {true, false}) {
+        SCOPED_TRACE(excel ? "workbook" : "document");
+        Files f;
+        const QString folder = f.office.OutputFolder();
+        const QString moved = f.Path(QStringLiteral("moved"));
+        const QString elsewhere = f.Path(QStringLiteral("elsewhere"));
+        OleRef<ExcelApplication> app;
+        OleRef<WordDocument> doc;
+        if (excel) {
+            app = f.office.CreateExcel();
+            app->Workbooks()->Add();
+            app->ActiveSheet()->SetCells(1, 1, QStringLiteral("x"));
+        } else {
+            doc = f.office.CreateWordDocument();
+            doc->Range()->SetText(QStringLiteral("x"));
+        }
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()), 0);
+        ASSERT_TRUE(QFile::link(elsewhere, folder));
+        const QString message = fc::test::MessageOf([&] {
+            if (excel)
+                app->SetVisible(true);
+            else
+                doc->Application()->SetVisible(true);
+        });
+        EXPECT_EQ(message, QStringLiteral("Cannot write to the folder \"%1\": it was moved or replaced since it was checked")
+                               .arg(folder));
+        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{excel ? QStringLiteral("Book1.xlsx") : QStringLiteral("Document1.docx")});
+        EXPECT_TRUE(f.shell.opened.isEmpty());
+    }
 }

@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <cstring>
@@ -21,9 +26,12 @@ namespace {
 // One probe process, its output collected as it comes.
 class Probe {
 public:
-    Probe(const QString& exe, const QProcessEnvironment& env, const QStringList& args = {})
+    Probe(const QString& exe, const QProcessEnvironment& env, const QStringList& args = {},
+          const std::function<void()>& inChild = {})
     {
         process_.setProcessEnvironment(env);
+        if (inChild)
+            process_.setChildProcessModifier(inChild);
         process_.start(exe, args);
     }
     ~Probe()
@@ -249,4 +257,119 @@ TEST_F(OnceFixture, TheSocketIsPrivateIgnoresStrayLinesAndGoesWithTheFirst)
     EXPECT_TRUE(second.err().contains("answered \"raised\"")) << second.err().toStdString();
     first.endNormally();
     EXPECT_FALSE(QFileInfo::exists(socketPath));
+}
+
+namespace {
+
+// A connection to the first instance's socket that says nothing.
+int silentClient(const QString& socketPath)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// A runtime folder named by the variable serves only as the fallback does:
+// a real folder of this user's that others cannot write. Else the program
+// runs without the guard and says why, whoever holds a lock there.
+TEST_F(OnceFixture, ARuntimeFolderOthersCouldChangeIsNotTrusted)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& base)> make; // the variable's value
+    };
+    const Case cases[] = {
+        {"open to all",
+         [](const QString& base) {
+             const QString f = base + "/open";
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0777);
+             return f;
+         }},
+        {"a link to a private folder",
+         [](const QString& base) {
+             QDir().mkpath(base + "/private");
+             QFile::link(base + "/private", base + "/link");
+             return base + "/link";
+         }},
+        {"another account's",
+         [](const QString& base) {
+             const QString f = base + "/theirs";
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0700);
+             (void)!::chown(QFile::encodeName(f).constData(), 4242, 4242);
+             return f;
+         }},
+    };
+    const QString name = QFileInfo(probe).fileName();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QLatin1String(c.name) == QLatin1String("another account's") && ::geteuid() != 0) {
+            std::fprintf(stderr, "another owner needs root to be made; case left out\n");
+            continue;
+        }
+        QTemporaryDir base;
+        const QString folder = c.make(base.path());
+        // Someone holds the lock there.
+        const int fd = ::open(QFile::encodeName(folder + '/' + name + ".lock").constData(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        QProcessEnvironment e = env();
+        e.insert("XDG_RUNTIME_DIR", folder);
+        Probe p(probe, e);
+        EXPECT_TRUE(p.ready()) << p.out().toStdString() << p.err().toStdString();
+        EXPECT_TRUE(p.err().contains("running without the single-instance guard")) << p.err().toStdString();
+        EXPECT_TRUE(p.err().contains(folder)) << p.err().toStdString();
+        ::close(fd);
+    }
+}
+
+// A client that connects and says nothing is dropped after a while, and
+// however many such clients come at once, a later start still reaches the
+// first instance: even one whose descriptors are few.
+TEST_F(OnceFixture, SilentClientsAreBoundedInTimeAndNumber)
+{
+    auto fewDescriptors = [] {
+        const rlimit limit {128, 128};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    Probe first(probe, env(), {}, fewDescriptors);
+    ASSERT_TRUE(first.ready()) << first.err().toStdString();
+    const QString socketPath = runtime.filePath(QFileInfo(probe).fileName() + ".socket");
+
+    const int one = silentClient(socketPath);
+    ASSERT_GE(one, 0);
+    ::fcntl(one, F_SETFL, ::fcntl(one, F_GETFL) & ~O_NONBLOCK);
+    const timeval wait {20, 0};
+    ::setsockopt(one, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buf[16];
+    EXPECT_EQ(::recv(one, buf, sizeof buf, 0), 0) << "still open: " << std::strerror(errno);
+    ::close(one);
+
+    std::vector<int> flood;
+    for (int i = 0; i < 400; ++i) {
+        const int fd = silentClient(socketPath);
+        if (fd >= 0)
+            flood.push_back(fd);
+        else
+            QThread::msleep(1); // the backlog is full: let the first instance accept
+    }
+    EXPECT_GT(flood.size(), 128u);
+    Probe second(probe, env());
+    EXPECT_TRUE(second.endsWithZero()) << second.err().toStdString();
+    EXPECT_TRUE(second.err().contains("answered \"raised\"")) << second.err().toStdString();
+    for (int fd : flood)
+        ::close(fd);
+    first.endNormally();
 }
