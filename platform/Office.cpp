@@ -85,11 +85,11 @@ QString Session::FreeName(const QString& stem, const QString& ext) const
     for (int n = 1;; ++n) {
         const QString name = stem + QString::number(n) + ext;
         // A link, even one to nothing, takes the name: it is never followed.
+        // A name that cannot be looked up is taken: the write then says why.
         struct stat st {};
         if (::fstatat(folderFd >= 0 ? folderFd : AT_FDCWD,
                       QFile::encodeName(folderFd >= 0 ? name : QDir(folder).filePath(name)).constData(), &st,
-                      AT_SYMLINK_NOFOLLOW) != 0
-            && errno == ENOENT)
+                      AT_SYMLINK_NOFOLLOW) != 0)
             return QDir(folder).filePath(name);
     }
 }

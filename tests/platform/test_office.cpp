@@ -7,6 +7,9 @@
 #include <QXmlStreamReader>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "XlsxRead.h"
@@ -345,38 +348,75 @@ TEST(Office, ShellServiceDefaultsToFailing)
 // afterwards and replaced by a link to a folder of another's, it is still
 // the one written: nothing reaches the other folder, and what the desktop
 // would open under the old path is not the export, so it is not opened.
+// The swap is made here, and, where the test may act as another account,
+// by that account in a temporary folder open to all.
 TEST(Office, AnExportFolderSwappedAfterItsCheckIsNotFollowed)
 {
-    for (const bool excel : {true, false}) {
-        SCOPED_TRACE(excel ? "workbook" : "document");
-        Files f;
-        const QString folder = f.office.OutputFolder();
-        const QString moved = f.Path(QStringLiteral("moved"));
-        const QString elsewhere = f.Path(QStringLiteral("elsewhere"));
-        OleRef<ExcelApplication> app;
-        OleRef<WordDocument> doc;
-        if (excel) {
-            app = f.office.CreateExcel();
-            app->Workbooks()->Add();
-            app->ActiveSheet()->SetCells(1, 1, QStringLiteral("x"));
-        } else {
-            doc = f.office.CreateWordDocument();
-            doc->Range()->SetText(QStringLiteral("x"));
+    for (const bool byAnother : {false, true}) {
+        if (byAnother && ::geteuid() != 0) {
+            std::fprintf(stderr, "another account needs root to act; case left out\n");
+            continue;
         }
-        ASSERT_TRUE(QDir().mkpath(elsewhere));
-        ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()), 0);
-        ASSERT_TRUE(QFile::link(elsewhere, folder));
-        const QString message = fc::test::MessageOf([&] {
-            if (excel)
-                app->SetVisible(true);
-            else
-                doc->Application()->SetVisible(true);
-        });
-        EXPECT_EQ(message, QStringLiteral("Cannot write to the folder \"%1\": it was moved or replaced since it was checked")
-                               .arg(folder));
-        EXPECT_TRUE(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{excel ? QStringLiteral("Book1.xlsx") : QStringLiteral("Document1.docx")});
-        EXPECT_TRUE(f.shell.opened.isEmpty());
+        for (const bool excel : {true, false}) {
+            SCOPED_TRACE(excel ? "workbook" : "document");
+            SCOPED_TRACE(byAnother ? "by another account" : "here");
+            Files f;
+            // A temporary folder as some systems have it: anyone may rename
+            // in it (no sticky bit).
+            const QString shared = f.Path(QStringLiteral("tmp"));
+            ASSERT_TRUE(QDir().mkpath(shared));
+            ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(f.dir.path()).constData(), 0711), 0);
+            const QString folder = shared + QStringLiteral("/fancoil-export");
+            const QString moved = shared + QStringLiteral("/moved");
+            const QString elsewhere = shared + QStringLiteral("/theirs");
+            f.office.SetOutputFolder(folder);
+            OleRef<ExcelApplication> app;
+            OleRef<WordDocument> doc;
+            if (excel) {
+                app = f.office.CreateExcel();
+                app->Workbooks()->Add();
+                app->ActiveSheet()->SetCells(1, 1, QStringLiteral("x"));
+            } else {
+                doc = f.office.CreateWordDocument();
+                doc->Range()->SetText(QStringLiteral("x"));
+            }
+            auto swap = [&] {
+                const bool ok = ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()) == 0
+                                && ::mkdir(QFile::encodeName(elsewhere).constData(), 0777) == 0
+                                && ::chmod(QFile::encodeName(elsewhere).constData(), 0777) == 0
+                                && ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(folder).constData()) == 0;
+                return ok;
+            };
+            if (byAnother) {
+                const pid_t pid = ::fork();
+                if (pid == 0) {
+                    const bool ok = ::setgid(4242) == 0 && ::setuid(4242) == 0 && swap();
+                    ::_exit(ok ? 0 : 1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+                ASSERT_EQ(st.st_uid, 4242u) << "the link is the other account's";
+            } else {
+                ASSERT_TRUE(swap());
+            }
+            const QString message = fc::test::MessageOf([&] {
+                if (excel)
+                    app->SetVisible(true);
+                else
+                    doc->Application()->SetVisible(true);
+            });
+            EXPECT_EQ(message.toStdString(),
+                      QStringLiteral("Cannot write to the folder \"%1\": it was moved or replaced since it was checked")
+                          .arg(folder)
+                          .toStdString());
+            EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+            EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                      excel ? "Book1.xlsx" : "Document1.docx");
+            EXPECT_TRUE(f.shell.opened.isEmpty());
+        }
     }
 }
