@@ -8,7 +8,10 @@
 // beside it. A second start asks the first over that socket to raise its
 // active window, or its open modal dialog, and then ends. The lock is the
 // kernel's (flock): it goes with the process, so a crashed instance leaves
-// nothing that blocks the next start.
+// nothing that blocks the next start. The runtime folder serves only when
+// it is a real folder of the user's that no other account may write; else
+// the program runs without the guard and says why. A client that stays
+// silent, or the oldest of too many at once, is dropped.
 
 #include <QString>
 
@@ -29,7 +32,8 @@ bool CheckSingleInstance();
 // next start becomes the first instance.
 void ReleaseInstanceMutex();
 
-// Where the guard of an executable name lives (tests hold it themselves).
+// Where the guard of an executable name lives (tests hold it themselves);
+// empty when no folder serves.
 QString InstanceFolder();
 QString InstanceLockFile(const QString& executableName);
 QString InstanceSocketName(const QString& executableName);
