@@ -139,6 +139,14 @@ bool MayWrite(const QString& fileName)
 
 QString ReadOnlyText() { return QStringLiteral("the file is read-only"); }
 
+QString ReadOnlyText(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    return ::access(path.constData(), W_OK) != 0 && errno == EROFS ? reason(EROFS) : ReadOnlyText();
+}
+
+QString NotARegularFileText() { return QStringLiteral("the file is not a regular file"); }
+
 AtomicFile::AtomicFile(QString fileName, Links links)
     : fileName_(std::move(fileName)), links_(links)
 {
@@ -191,7 +199,7 @@ bool AtomicFile::open(OpenMode mode)
     // A file the user has protected is not replaced behind its back: the
     // rename would pass over its mode.
     if (!itself && !MayWrite(target.absoluteFilePath()))
-        return fail(ReadOnlyText());
+        return fail(ReadOnlyText(target.absoluteFilePath()));
     RemoveStaleTemporaryFiles(dir.path());
 
     static std::atomic<int> serial{0};
