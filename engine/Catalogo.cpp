@@ -159,13 +159,16 @@ void controllaValoriModello(const TDataset& ds, int row, QChar tipo)
                                  .arg(testo(ds, row, fQA1 + 2), testo(ds, row, fQA1)));
 
     const double rapporto = qa1 / valore(fPortAria);
+    // The power is taken only where its logarithm comes near the bound.
+    const double logRapporto = rapporto > 1 ? std::log(rapporto) : 0;
+    const double logMax = std::log(kMaxFattore) * 0.99;
     for (const DiBatteria& b : kDiBatteria) {
         const double v = valore(b.field);
         const bool usato = b.freddo ? raffredda : riscalda;
         const bool esponente = b.lo == 0;
         const bool dentro = (esponente ? v > 0 : v >= b.lo) && v <= b.hi;
         if (dentro) {
-            if (esponente && usato && std::pow(rapporto, v) > kMaxFattore)
+            if (esponente && usato && v * logRapporto > logMax && std::pow(rapporto, v) > kMaxFattore)
                 ds.RaiseFieldErrorAt(row, b.field,
                                      QStringLiteral("'%1' takes the air-flow ratio QA1 / PortAria (%2) above %3")
                                          .arg(testo(ds, row, b.field), numero(rapporto), numero(kMaxFattore)));
@@ -199,7 +202,10 @@ void controllaValoriVersione(const TDataset& ds, int row)
 // The speed a Velocita text gives, as the loader reads it.
 int velocitaDi(const QString& velocita)
 {
-    const QString vel = velocita.trimmed().toUpper();
+    QString vel = velocita.trimmed();
+    if (vel.size() != 3)
+        return 3;
+    vel = vel.toUpper();
     return vel == QLatin1String("MIN") ? 1 : vel == QLatin1String("MED") ? 2 : 3;
 }
 
@@ -222,7 +228,19 @@ std::vector<std::uint32_t> nomiPiegati(const TDataset& ds)
 {
     QHash<QString, std::uint32_t> numeri;
     return perTesto<std::uint32_t>(ds, [&](const QString& t) {
-        const QString folded = t.trimmed().toCaseFolded();
+        QString folded = t.trimmed();
+        // Most names are ASCII, whose folding is lower case.
+        bool ascii = true;
+        for (QChar& c : folded) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        if (!ascii)
+            folded = t.trimmed().toCaseFolded();
         return numeri.insert(folded, numeri.value(folded, std::uint32_t(numeri.size()))).value();
     });
 }
