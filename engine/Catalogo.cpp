@@ -93,7 +93,9 @@ constexpr double kMaxCorrente = 10000;       // A
 // The largest air-flow factor: QA1 / PortAria to a power of the record.
 constexpr double kMaxFattore = 1e100;
 
-QString numero(double v) { return fc::FloatToStrGeneral(v, QChar('.')); }
+// A bound or ratio in a message, in the general format with a point
+// whatever the locale ("1E100").
+QString numero(double v) { return QString::number(v, 'g', 15).toUpper().replace(QLatin1String("E+"), QLatin1String("E")); }
 
 // The models' columns a unit type rates with: coefficients, exponents and
 // coil flow coefficients, by position, with the sides that use them.
