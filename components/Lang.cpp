@@ -66,9 +66,9 @@ FileStamp stampOf(const QString& path)
     return s;
 }
 
-// Why a language file as read cannot serve, or empty: it could not be read,
-// it is no text of single bytes or UTF-8 (NUL bytes, as UTF-16 has them),
-// or it has none of a language file's sections.
+// Why a language file as read cannot serve, or empty: it could not be read
+// (the reader also refuses a text that is not single bytes or UTF-8), or it
+// has none of a language file's sections.
 QString problemOf(const fc::IniFile& ini)
 {
     if (!ini.ReadProblem().isEmpty())
@@ -78,9 +78,6 @@ QString problemOf(const fc::IniFile& ini)
     auto refuse = [&](const QString& why) {
         return QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(ini.FileName()), why);
     };
-    if (ini.Document().Bytes().contains('\0'))
-        return refuse(QStringLiteral("it is not a text file of single bytes or UTF-8 (it holds NUL bytes, as UTF-16 "
-                                     "does)"));
     if (!ini.SectionExists(QStringLiteral("Translations")) && !ini.SectionExists(QStringLiteral("Messages")) &&
         !ini.SectionExists(QStringLiteral("Charset")))
         return refuse(QStringLiteral("it is not a language file (no [Translations], [Messages] or [Charset] section)"));

@@ -343,6 +343,11 @@ bool calcolaPortataAria(fancoil& model, int s, double x)
         Q = QA[8];
     else if (j1 == j2)
         Q = QA[j1];
+    else if (PSA[j2] == PSA[j1])
+        // Only below the first point, when the first two share a pressure:
+        // the curve starts with a step, and the flow is the first point's,
+        // as the cap below makes it of any first segment that falls.
+        Q = QA[1];
     else
         // In double: two catalogue flows may differ by more than an int holds.
         Q = QA[j1] - Divide((x - PSA[j1]) * (double(QA[j1]) - double(QA[j2])), PSA[j2] - PSA[j1]);

@@ -1,7 +1,9 @@
 #include "Catalogo.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "Correzioni.h"
 #include "Records.h"
@@ -71,166 +73,266 @@ bool calcoloValido(const QString& calcolo)
 }
 
 // A number field's text as the catalogue holds it, for the messages.
-QString testo(TDataset& ds, int i) { return ds.Fields(i).AsString(); }
+QString testo(const TDataset& ds, int row, int i) { return ds.StringAt(row, i); }
 
-// What the rating makes of a model record's numbers, by the record's own
-// unit type: it divides by the nominal air flow, interpolates over the fan
-// curve (its search walks the pressures upwards and caps the flow at the
-// first point), takes powers of the flow ratio and multiplies by the
-// coefficients of the coils the unit has. What a unit type does not use
-// may be 0 but not negative.
-void controllaValoriModello(TDataset& ds)
+// The bounds of the numbers the rating and the reports use. The rating
+// divides by the nominal air flow, interpolates over the fan curve, takes
+// the flow ratio to the powers n, m, p, multiplies by the coefficients and
+// divides the water flow by the coil flow coefficient; each bound is far
+// beyond any fan coil, and within them every result is finite and prints
+// as a number. A sound level is one that air can carry (194 dB is the
+// loudest undistorted sound).
+constexpr double kMaxPortata = 1000000;   // m3/h
+constexpr double kMaxPressione = 100000;  // Pa
+constexpr double kMinCoeff = 0.001, kMaxCoeff = 1000000;
+constexpr double kMaxEsponente = 100;
+constexpr double kMinKv = 0.01, kMaxKv = 100000;
+constexpr double kMaxSuono = 194;
+constexpr double kMaxAssorbimento = 1000000; // W
+constexpr double kMaxCorrente = 10000;       // A
+// The largest air-flow factor: QA1 / PortAria to a power of the record.
+constexpr double kMaxFattore = 1e100;
+
+// A bound or ratio in a message, in the general format with a point
+// whatever the locale ("1E100").
+QString numero(double v) { return QString::number(v, 'g', 15).toUpper().replace(QLatin1String("E+"), QLatin1String("E")); }
+
+// The models' columns a unit type rates with: coefficients, exponents and
+// coil flow coefficients, by position, with the sides that use them.
+struct DiBatteria {
+    int field;
+    bool freddo; // else caldo
+    const char* cosa;
+    double lo, hi;
+};
+const DiBatteria kDiBatteria[] = {
+    {fCoeffResaTerm, false, "a capacity coefficient", kMinCoeff, kMaxCoeff},
+    {fCoeffResaFrigTot, true, "a capacity coefficient", kMinCoeff, kMaxCoeff},
+    {fCoeffResaFrigSens, true, "a capacity coefficient", kMinCoeff, kMaxCoeff},
+    {fN, true, "an exponent of the air-flow factor", 0, kMaxEsponente},
+    {fM, true, "an exponent of the air-flow factor", 0, kMaxEsponente},
+    {fP, false, "an exponent of the air-flow factor", 0, kMaxEsponente},
+    {fPDCNomRisc, false, "a coil flow coefficient", kMinKv, kMaxKv},
+    {fPDCNomRaffr, true, "a coil flow coefficient", kMinKv, kMaxKv},
+};
+
+// What the rating and the reports make of a model record's numbers, by the
+// record's own unit type (its Calcolo is known to be valid). What a unit
+// type does not use may be 0. Exponents are above 0, the other bounds
+// inclusive.
+void controllaValoriModello(const TDataset& ds, int row, QChar tipo)
 {
-    const QString calcolo = ds.Fields(fCalcolo).AsString();
-    const QChar tipo = calcolo.at(1);
     const bool raffredda = tipo == u'F' || tipo == u'T';
     const bool riscalda = tipo == u'C' || tipo == u'T';
-    auto valore = [&](int i) { return ds.Fields(i).AsFloat(); };
-    auto portata = [&](int i) {
-        if (!(valore(i) > 0))
-            ds.RaiseFieldError(i, QStringLiteral("'%1' is not an air flow (m3/h, above 0)").arg(testo(ds, i)));
-    };
-    // A quantity of a coil: above 0 where the unit has that coil, else not
-    // below 0.
-    auto diBatteria = [&](int i, bool usato, const char* cosa, const char* lato) {
+    auto valore = [&](int i) { return ds.NumberAt(row, i); };
+    auto fuori = [&](int i, const QString& what) { ds.RaiseFieldErrorAt(row, i, QStringLiteral("'%1' is not %2").arg(testo(ds, row, i), what)); };
+    auto entro = [&](int i, double lo, double hi, const char* cosa, const char* unita) {
         const double v = valore(i);
-        if (usato && !(v > 0))
-            ds.RaiseFieldError(i, QStringLiteral("'%1' is not %2 of a unit that %3 (above 0)")
-                                      .arg(testo(ds, i), QLatin1String(cosa), QLatin1String(lato)));
-        if (!usato && v < 0)
-            ds.RaiseFieldError(i, QStringLiteral("'%1' is not %2 (0 or more)").arg(testo(ds, i), QLatin1String(cosa)));
+        if (!(v >= lo && v <= hi))
+            fuori(i, QStringLiteral("%1 (%2%3 to %4)").arg(QLatin1String(cosa), QLatin1String(unita), numero(lo), numero(hi)));
     };
 
-    portata(fPortAria);
+    entro(fAssElettr, 0, kMaxAssorbimento, "an electrical input", "W, ");
+    entro(fCorrAss, 0, kMaxCorrente, "a current", "A, ");
+    // The nominal flow divides; the curve's first point caps the flow.
+    entro(fPortAria, 1, kMaxPortata, "an air flow", "m3/h, ");
     for (int j = 1; j <= 8; ++j) {
         const int qa = fQA1 + 2 * (j - 1), psa = qa + 1;
-        portata(qa);
-        if (!(valore(psa) >= 0))
-            ds.RaiseFieldError(psa, QStringLiteral("'%1' is not a static pressure (Pa, 0 or more)").arg(testo(ds, psa)));
-        if (j == 1)
-            continue;
-        if (valore(psa) < valore(psa - 2))
-            ds.RaiseFieldError(psa, QStringLiteral("'%1' is below PSA%2 ('%3'): the fan curve's pressures cannot fall "
-                                                   "from one point to the next")
-                                        .arg(testo(ds, psa))
-                                        .arg(j - 1)
-                                        .arg(testo(ds, psa - 2)));
-        if (valore(qa) > valore(qa - 2))
-            ds.RaiseFieldError(qa, QStringLiteral("'%1' is above QA%2 ('%3'): the fan curve's air flow cannot rise "
-                                                  "with the pressure")
-                                       .arg(testo(ds, qa))
-                                       .arg(j - 1)
-                                       .arg(testo(ds, qa - 2)));
+        // A curve may end at its shut-off point, with no air.
+        entro(qa, j == 1 ? 1 : 0, kMaxPortata, "an air flow", "m3/h, ");
+        entro(psa, 0, kMaxPressione, "a static pressure", "Pa, ");
+        if (j > 1 && valore(psa) < valore(psa - 2))
+            ds.RaiseFieldErrorAt(row, psa,
+                                 QStringLiteral("'%1' is below PSA%2 ('%3'): the fan curve's pressures cannot fall "
+                                                "from one point to the next")
+                                     .arg(testo(ds, row, psa))
+                                     .arg(j - 1)
+                                     .arg(testo(ds, row, psa - 2)));
     }
-    const char* coeff = "a capacity coefficient";
-    const char* esponente = "an exponent of the air-flow factor";
-    const char* kv = "a coil flow coefficient";
-    diBatteria(fCoeffResaTerm, riscalda, coeff, "heats");
-    diBatteria(fCoeffResaFrigTot, raffredda, coeff, "cools");
-    diBatteria(fCoeffResaFrigSens, raffredda, coeff, "cools");
-    diBatteria(fN, raffredda, esponente, "cools");
-    diBatteria(fM, raffredda, esponente, "cools");
-    diBatteria(fP, riscalda, esponente, "heats");
-    diBatteria(fPDCNomRisc, riscalda, kv, "heats");
-    diBatteria(fPDCNomRaffr, raffredda, kv, "cools");
+    // Below the first pressure the first segment extrapolates (down to a
+    // free outlet's 0 Pa): a flow that rises there too steeply would fall
+    // below 0, which no fan gives and no power of the ratio takes.
+    const double psa1 = valore(fQA1 + 1), psa2 = valore(fQA1 + 3);
+    const double qa1 = valore(fQA1), qa2 = valore(fQA1 + 2);
+    if (psa1 > 0 && psa2 > psa1 && qa1 - (0 - psa1) * (qa1 - qa2) / (psa2 - psa1) < 0)
+        ds.RaiseFieldErrorAt(row, fQA1 + 2,
+                             QStringLiteral("'%1' rises from QA1 ('%2') so steeply that the fan curve, extended "
+                                            "below PSA1 to 0 Pa, gives an air flow below 0")
+                                 .arg(testo(ds, row, fQA1 + 2), testo(ds, row, fQA1)));
+
+    const double rapporto = qa1 / valore(fPortAria);
+    // The power is taken only where its logarithm comes near the bound.
+    const double logRapporto = rapporto > 1 ? std::log(rapporto) : 0;
+    const double logMax = std::log(kMaxFattore) * 0.99;
+    for (const DiBatteria& b : kDiBatteria) {
+        const double v = valore(b.field);
+        const bool usato = b.freddo ? raffredda : riscalda;
+        const bool esponente = b.lo == 0;
+        const bool dentro = (esponente ? v > 0 : v >= b.lo) && v <= b.hi;
+        if (dentro) {
+            if (esponente && usato && v * logRapporto > logMax && std::pow(rapporto, v) > kMaxFattore)
+                ds.RaiseFieldErrorAt(row, b.field,
+                                     QStringLiteral("'%1' takes the air-flow ratio QA1 / PortAria (%2) above %3")
+                                         .arg(testo(ds, row, b.field), numero(rapporto), numero(kMaxFattore)));
+            continue;
+        }
+        if (!usato && v == 0)
+            continue;
+        const QString range = esponente ? QStringLiteral("above 0, at most %1").arg(numero(b.hi))
+                                        : QStringLiteral("%1 to %2").arg(numero(b.lo), numero(b.hi));
+        if (usato)
+            fuori(b.field, QStringLiteral("%1 of a unit that %2 (%3)")
+                               .arg(QLatin1String(b.cosa), QLatin1String(b.freddo ? "cools" : "heats"), range));
+        else
+            fuori(b.field, QStringLiteral("%1 (0, or %2)").arg(QLatin1String(b.cosa), range));
+    }
+    for (int i : {fLivSondBA, fLivSonNC, fLivSonNR})
+        entro(i, 0, kMaxSuono, "a sound level", i == fLivSondBA ? "dB(A), " : i == fLivSonNC ? "NC, " : "NR, ");
 }
 
 // A version's numbers scale pressures and are printed as sizes, weights
 // and prices: none is below 0.
-void controllaValoriVersione(TDataset& ds)
+void controllaValoriVersione(const TDataset& ds, int row)
 {
     const char* const cosa[9] = {nullptr, nullptr, nullptr, "a pressure factor", "a length", "a width",
                                  "a thickness", "a weight", "a price"};
     for (int i = 3; i < 9; ++i)
-        if (ds.Fields(i).AsFloat() < 0)
-            ds.RaiseFieldError(i, QStringLiteral("'%1' is not %2 (0 or more)").arg(testo(ds, i), QLatin1String(cosa[i])));
+        if (ds.NumberAt(row, i) < 0)
+            ds.RaiseFieldErrorAt(row, i, QStringLiteral("'%1' is not %2 (0 or more)").arg(testo(ds, row, i), QLatin1String(cosa[i])));
 }
 
-// The speed a record fills, as the loader reads its Velocita.
-int velocitaDi(TDataset& ds)
+// The speed a Velocita text gives, as the loader reads it.
+int velocitaDi(const QString& velocita)
 {
-    const QString vel = trimmedField(ds, fVelocita).toUpper();
+    QString vel = velocita.trimmed();
+    if (vel.size() != 3)
+        return 3;
+    vel = vel.toUpper();
     return vel == QLatin1String("MIN") ? 1 : vel == QLatin1String("MED") ? 2 : 3;
 }
 
 const char* const kNomiVelocita[4] = {nullptr, "MIN", "MED", "MAX"};
 
+// What the checks need of a text column, worked out once per distinct text
+// instead of once per record.
+template <class T, class F>
+std::vector<T> perTesto(const TDataset& ds, F f)
+{
+    std::vector<T> out(ds.TextCount());
+    for (std::uint32_t t = 0; t < ds.TextCount(); ++t)
+        out[t] = f(ds.Text(t));
+    return out;
+}
+
+// A name as the loader compares names: trimmed, ignoring case. Names that
+// compare equal get the same number.
+std::vector<std::uint32_t> nomiPiegati(const TDataset& ds)
+{
+    QHash<QString, std::uint32_t> numeri;
+    return perTesto<std::uint32_t>(ds, [&](const QString& t) {
+        QString folded = t.trimmed();
+        // Most names are ASCII, whose folding is lower case.
+        bool ascii = true;
+        for (QChar& c : folded) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+        }
+        if (!ascii)
+            folded = t.trimmed().toCaseFolded();
+        return numeri.insert(folded, numeri.value(folded, std::uint32_t(numeri.size()))).value();
+    });
+}
+
 // The models as the loader builds them: each model's block (the first
 // records of its name, as many as its Calcolo gives it speeds) holds each
 // of its speeds once, so that no speed the rating computes stays empty;
 // and no two records anywhere share model, speed and position.
-void controllaModelli(TDataset& ds)
+void controllaModelli(const TDataset& ds, const std::vector<std::uint32_t>& nome, const std::vector<int>& speed,
+                      const std::vector<int>& numero)
 {
-    QHash<QString, int> chiavi; // folded model, speed and position -> record
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        const int s = velocitaDi(ds);
-        const QString name = trimmedField(ds, fModello);
-        const QString posizione = testo(ds, fPosizione);
-        const QString key = name.toCaseFolded() + QChar(0) + QString::number(s) + QChar(0) + posizione;
-        const auto it = chiavi.constFind(key);
-        if (it != chiavi.constEnd())
-            ds.RaiseError(QStringLiteral("records %1 and %2: model \"%3\", speed \"%4\" and position %5 twice")
-                              .arg(it.value())
-                              .arg(ds.RecordNumber())
-                              .arg(name, QLatin1String(kNomiVelocita[s]), posizione));
-        chiavi.insert(key, ds.RecordNumber());
+    const int rows = ds.Rows();
+    auto nomeDi = [&](int r) { return nome[ds.TextAt(r, fModello)]; };
+    auto velocitaAt = [&](int r) { return speed[ds.TextAt(r, fVelocita)]; };
+    auto nomeTesto = [&](int r) { return ds.Text(ds.TextAt(r, fModello)).trimmed(); };
+    {
+        // Folded model, speed and position -> row.
+        std::unordered_map<std::uint64_t, int> chiavi;
+        chiavi.reserve(size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            const int s = velocitaAt(r);
+            const auto posizione = std::uint32_t(std::int32_t(ds.NumberAt(r, fPosizione)));
+            const std::uint64_t key = (std::uint64_t(nomeDi(r)) << 34) | (std::uint64_t(s) << 32) | posizione;
+            const auto [it, nuovo] = chiavi.emplace(key, r);
+            if (!nuovo)
+                ds.RaiseError(QStringLiteral("records %1 and %2: model \"%3\", speed \"%4\" and position %5 twice")
+                                  .arg(ds.RecordNumberAt(it->second))
+                                  .arg(ds.RecordNumberAt(r))
+                                  .arg(nomeTesto(r), QLatin1String(kNomiVelocita[s]), testo(ds, r, fPosizione)));
+        }
     }
 
-    QSet<QString> caricati;
-    ds.First();
-    while (!ds.Eof()) {
-        const QString name = trimmedField(ds, fModello);
-        const QString folded = name.toCaseFolded();
-        if (caricati.contains(folded)) {
-            ds.Next();
+    std::vector<bool> caricati;
+    int r = 0;
+    while (r < rows) {
+        const std::uint32_t name = nomeDi(r);
+        if (name >= caricati.size())
+            caricati.resize(std::max<size_t>(name + 1, 2 * caricati.size()));
+        if (caricati[name]) {
+            ++r;
             continue;
         }
-        caricati.insert(folded);
-        const int primo = ds.RecordNumber();
-        const QString calcolo = ds.Fields(fCalcolo).AsString();
-        const int n = numVelocita(calcolo);
+        caricati[name] = true;
+        const int primo = r;
+        const int n = numero[ds.TextAt(r, fCalcolo)];
         bool presente[4] = {false, false, false, false};
-        for (int k = 0; k < n && !ds.Eof() && trimmedField(ds, fModello).compare(name, Qt::CaseInsensitive) == 0;
-             ++k) {
-            presente[velocitaDi(ds)] = true;
-            ds.Next();
-        }
+        for (int k = 0; k < n && r < rows && nomeDi(r) == name; ++k, ++r)
+            presente[velocitaAt(r)] = true;
         for (int s = 4 - n; s <= 3; ++s)
             if (!presente[s])
                 ds.RaiseError(QStringLiteral("record %1, model \"%2\": no record of the speed %3, though its Calcolo "
                                              "\"%4\" gives it %5")
-                                  .arg(primo)
-                                  .arg(name, QLatin1String(kNomiVelocita[s]), calcolo.trimmed(),
+                                  .arg(ds.RecordNumberAt(primo))
+                                  .arg(nomeTesto(primo), QLatin1String(kNomiVelocita[s]),
+                                       ds.Text(ds.TextAt(primo, fCalcolo)).trimmed(),
                                        n == 1 ? QStringLiteral("one speed") : QStringLiteral("three speeds")));
     }
 }
 
-// Every record of the table, whatever the filter: numbers where the
-// catalogue has numbers, values the rating can use and, in the models, a
-// Calcolo the engine knows and each model's speeds once. The filter is put
-// back as it was.
-void controllaTabella(TDataset& ds, bool macchine)
+// Every record of the table, whatever the filter, read in place: numbers
+// where the catalogue has numbers, values the rating can use and, in the
+// models, a Calcolo the engine knows and each model's speeds once. Each
+// record is told as it comes in index order, its fields in order.
+void controllaTabella(const TDataset& ds, bool macchine)
 {
-    const bool filtered = ds.Filtered();
-    ds.SetFiltered(false);
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            if (ds.Fields(i).DataType() != TFieldType::String && ds.Fields(i).IsNull())
-                ds.RaiseFieldError(i, QStringLiteral("no value, expected a number"));
+    std::vector<int> nullable;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (ds.Definition().Fields[size_t(i)].Type != TFieldType::String && ds.HasNull(i))
+            nullable.push_back(i);
+    std::vector<QChar> tipo; // by Calcolo text: the unit type, or 0 for a code the engine does not know
+    if (macchine)
+        tipo = perTesto<QChar>(ds, [](const QString& c) { return calcoloValido(c) ? c[1] : QChar(); });
+    for (int r = 0; r < ds.Rows(); ++r) {
+        for (int i : nullable)
+            if (ds.NullAt(r, i))
+                ds.RaiseFieldErrorAt(r, i, QStringLiteral("no value, expected a number"));
         if (macchine) {
-            const QString calcolo = ds.Fields(fCalcolo).AsString();
-            if (!calcoloValido(calcolo))
-                ds.RaiseFieldError(fCalcolo, QStringLiteral("'%1' is not a unit code (\"1\" or \"3\", then A, F, C "
-                                                            "or T)")
-                                                 .arg(calcolo));
-            controllaValoriModello(ds);
+            const QChar t = tipo[ds.TextAt(r, fCalcolo)];
+            if (t.isNull())
+                ds.RaiseFieldErrorAt(r, fCalcolo,
+                                     QStringLiteral("'%1' is not a unit code (\"1\" or \"3\", then A, F, C or T)")
+                                         .arg(testo(ds, r, fCalcolo)));
+            controllaValoriModello(ds, r, t);
         } else {
-            controllaValoriVersione(ds);
+            controllaValoriVersione(ds, r);
         }
     }
     if (macchine)
-        controllaModelli(ds);
-    ds.SetFiltered(filtered);
+        controllaModelli(ds, nomiPiegati(ds), perTesto<int>(ds, velocitaDi),
+                         perTesto<int>(ds, [](const QString& c) { return calcoloValido(c) ? numVelocita(c) : 0; }));
 }
 
 } // namespace
@@ -239,6 +341,9 @@ void controllaCatalogo(TDataset& macchine, TDataset& versioni)
 {
     controllaTabella(versioni, false);
     controllaTabella(macchine, true);
+    // As after a walk: each on its first record.
+    versioni.First();
+    macchine.First();
 }
 
 void caricaVersione(vers& v, TDataset& ds)

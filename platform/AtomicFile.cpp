@@ -237,6 +237,24 @@ bool MayWrite(const QString& fileName) { return mayWriteAt(AT_FDCWD, QFile::enco
 
 QString ReadOnlyText() { return QStringLiteral("the file is read-only"); }
 
+namespace {
+
+// Why name in the folder dirFd may not be written: the system's own word for
+// a read-only file system, else the file's protection.
+QString readOnlyTextAt(int dirFd, const char* name)
+{
+    return ::faccessat(dirFd, name, W_OK, 0) != 0 && errno == EROFS ? reason(EROFS) : ReadOnlyText();
+}
+
+} // namespace
+
+QString ReadOnlyText(const QString& fileName)
+{
+    return readOnlyTextAt(AT_FDCWD, QFile::encodeName(fileName).constData());
+}
+
+QString NotARegularFileText() { return QStringLiteral("the file is not a regular file"); }
+
 AtomicFile::AtomicFile(QString fileName, Links links, int folder)
     : fileName_(std::move(fileName)), links_(folder >= 0 ? ReplaceLink : links), givenFolder_(folder)
 {
@@ -311,7 +329,7 @@ bool AtomicFile::open(OpenMode mode)
     // A file the user has protected is not replaced behind its back: the
     // rename would pass over its mode.
     if (!itself && !mayWriteAt(dirFd_, name_.constData()))
-        return fail(ReadOnlyText());
+        return fail(readOnlyTextAt(dirFd_, name_.constData()));
     removeStaleTemporaryFiles(dirFd_);
 
     static std::atomic<int> serial{0};

@@ -77,8 +77,13 @@ private:
 // none): its own protection counts, also for an account the system lets
 // write anything. A file that may not be written is never replaced.
 bool MayWrite(const QString& fileName);
-// The reason a save of such a file gives: "the file is read-only".
+// The reason a save of such a file gives: "the file is read-only", or the
+// system's "Read-only file system" when the file system is mounted so.
 QString ReadOnlyText();
+QString ReadOnlyText(const QString& fileName);
+// The reason a program file that is a pipe, a device or a socket is not
+// read: "the file is not a regular file".
+QString NotARegularFileText();
 
 // Removes from folder the temporary files a killed write left: only names
 // marked as this program's, only plain files of this user, never a link.

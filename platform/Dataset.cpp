@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <sqlite3.h>
 
+#include "AtomicFile.h"
 #include "Numbers.h"
 
 namespace {
@@ -242,7 +243,7 @@ void TDataset::load()
     if (!info.exists())
         db.fail(QStringLiteral("the file does not exist"));
     if (!info.isFile())
-        db.fail(QStringLiteral("is not a file"));
+        db.fail(fc::NotARegularFileText());
     if (!info.isReadable())
         db.fail(QStringLiteral("the file cannot be read"));
     db.open();
@@ -336,6 +337,10 @@ void TDataset::load()
             switch (f.Type) {
             case TFieldType::String: {
                 QString text = columnText(q.st, i);
+                if (text.size() > MaxTextLength)
+                    bad(QStringLiteral("a text of %1 characters, more than the %2 a text may hold")
+                            .arg(text.size())
+                            .arg(MaxTextLength));
                 auto it = textIndex.constFind(text);
                 if (it == textIndex.constEnd()) {
                     it = textIndex.insert(text, std::uint32_t(texts.size()));
@@ -707,6 +712,19 @@ bool TDataset::isNull(int row, int index) const
 void TDataset::RaiseFieldError(int index, const QString& what) const
 {
     throw EFileError(catalogueError(fileName_, recordError(RecordNumber(), Fields(index).FieldName(), what)));
+}
+
+void TDataset::RaiseFieldErrorAt(int row, int index, const QString& what) const
+{
+    throw EFileError(catalogueError(fileName_, recordError(RecordNumberAt(row), Fields(index).FieldName(), what)));
+}
+
+bool TDataset::HasNull(int index) const
+{
+    const Column& c = columns_[size_t(index)];
+    if (def_.Fields[size_t(index)].Type == TFieldType::String)
+        return std::find(c.texts.begin(), c.texts.end(), 0u) != c.texts.end();
+    return !c.nulls.empty();
 }
 
 void TDataset::RaiseError(const QString& what) const { throw EFileError(catalogueError(fileName_, what)); }

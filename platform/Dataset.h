@@ -134,6 +134,35 @@ public:
     // Raises the EFileError that names the file, the current record and
     // field index, as a value that does not convert is reported on opening.
     [[noreturn]] void RaiseFieldError(int index, const QString& what) const;
+    // The same for the record at row (see below).
+    [[noreturn]] void RaiseFieldErrorAt(int row, int index, const QString& what) const;
+
+    // The loaded records read in place, for checks that look at every value
+    // of a large table once: row 0 .. Rows() - 1 in index order, whatever
+    // the filter, without moving the cursor. Numbers read as the fields
+    // read them (null 0); a text is the index of a text that every record
+    // holding the same text shares (0 the null one).
+    int Rows() const { return rowCount_; }
+    int RecordNumberAt(int row) const { return recordNumbers_[size_t(row)]; }
+    // Whether the field has a null value in any record.
+    bool HasNull(int index) const;
+    bool NullAt(int row, int index) const { return isNull(row, index); }
+    double NumberAt(int row, int index) const
+    {
+        const Column& c = columns_[size_t(index)];
+        return def_.Fields[size_t(index)].Type == TFieldType::Integer ? double(c.integer(size_t(row)))
+                                                                         : c.real(size_t(row));
+    }
+    std::uint32_t TextAt(int row, int index) const { return columns_[size_t(index)].texts[size_t(row)]; }
+    std::uint32_t TextCount() const { return std::uint32_t(texts_.size()); }
+    const QString& Text(std::uint32_t text) const { return texts_[text]; }
+    // The value as AsString gives it.
+    QString StringAt(int row, int index) const { return filterText(row, index); }
+
+    // The longest text a field may hold, in characters: no name or
+    // description of a catalogue comes near it, and a table of such texts
+    // stays a few times the size of its numbers.
+    static constexpr int MaxTextLength = 1000;
     // The same for what several records or a whole table have wrong: what
     // names them.
     [[noreturn]] void RaiseError(const QString& what) const;

@@ -351,6 +351,17 @@ bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& probl
         bytes.clear();
         return refuse(f.errorString());
     }
+    // Settings and language files are single bytes or UTF-8: read as such,
+    // UTF-16 would give no key, and a write would append 8-bit lines to it.
+    QString encoding;
+    if (bytes.contains('\0'))
+        encoding = QStringLiteral("it holds NUL bytes, as UTF-16 does");
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        encoding = QStringLiteral("it begins with the byte order mark of UTF-16");
+    if (!encoding.isEmpty()) {
+        bytes.clear();
+        return refuse(QStringLiteral("it is not a text file of single bytes or UTF-8 (%1)").arg(encoding));
+    }
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/Catalogo.h"
 #include "engine/Records.h"
 #include "engine/Selezione.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramFolder.h"
@@ -233,10 +234,14 @@ bool ReportFrame::Run(const std::function<void()>& page)
     collectModels();
 
     const QString path = fc::ProgramFolder() + templateName_;
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
         TMessageRequest r;
         r.Caption = QStringLiteral(" ");
-        r.Text = Msg(QStringLiteral("File: ") + templateName_ + QStringLiteral(" not found!"));
+        // A pipe or a device in its place is there, but no template.
+        r.Text = info.exists() && !info.isDir()
+                     ? Msg(QStringLiteral("File: ") + templateName_ + QStringLiteral(": ") + fc::NotARegularFileText())
+                     : Msg(QStringLiteral("File: ") + templateName_ + QStringLiteral(" not found!"));
         r.Buttons = mbOK;
         fc::Dialogs().MessageBox(r);
         return false;

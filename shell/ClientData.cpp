@@ -503,22 +503,30 @@ void TDodedaVO::FormCreate()
     valori.Avvisa();
 
     const QString imgs = cartellaApp + QStringLiteral("imgs/");
-    if (QFile::exists(imgs + QStringLiteral("Logo.bmp")))
+    // Only a plain file: reading a pipe would wait for a writer.
+    if (QFileInfo(imgs + QStringLiteral("Logo.bmp")).isFile())
         f.Logo->setPixmap(QPixmap(imgs + QStringLiteral("Logo.bmp")));
-    if (QFile::exists(imgs + QStringLiteral("Logo1.bmp")))
+    if (QFileInfo(imgs + QStringLiteral("Logo1.bmp")).isFile())
         f.Logo1->setPixmap(QPixmap(imgs + QStringLiteral("Logo1.bmp")));
 
     showStep(pRiscaldamento, false);
 
     // The file is named: a folder in its place is no catalogue file either.
+    // Something else there (a pipe, a device) is told as what it is.
+    const QString danneggiato = QStringLiteral("ERRORE: archivio danneggiato");
     for (const char* name : {"Versioni.cds", "Dati.cds", "Param.cds"}) {
         const QString path = cartellaApp + QLatin1String(name);
-        if (!QFileInfo(path).isFile()) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir()) {
             archivioMancante(QDir::toNativeSeparators(path));
             return;
         }
+        if (!info.isFile()) {
+            caricamentoFallito(danneggiato, QStringLiteral("Catalogue file \"%1\": %2")
+                                                .arg(QDir::toNativeSeparators(path), fc::NotARegularFileText()));
+            return;
+        }
     }
-    const QString danneggiato = QStringLiteral("ERRORE: archivio danneggiato");
     try {
         cdsVersioni_.Close();
         cdsVersioni_.SetFileName(cartellaApp + QStringLiteral("Versioni.cds"));
@@ -547,7 +555,8 @@ void TDodedaVO::FormCreate()
     // Families once each, compared without regard to case, in first-seen order.
     cdsMacchine_.SetFiltered(false);
     cdsMacchine_.First();
-    const QString primaDescr = cdsMacchine_.FieldByName(QStringLiteral("Descr")).AsString().trimmed();
+    // Cut as the models' descriptions are, which a family change shows.
+    const QString primaDescr = cdsMacchine_.FieldByName(QStringLiteral("Descr")).AsString().trimmed().left(100);
     const QStringList famiglie = valoriDistinti(QStringLiteral("Tipo"), false);
     f.ListaFamiglie->SetItems(famiglie);
     f.ListaFamiglie->SetItemIndex(0);
@@ -596,7 +605,7 @@ void TDodedaVO::S1Click()
     // Nothing changes when the choice cannot be kept, or the file chosen
     // is no language: the language in use stays, and the user is told why.
     if (!fc::MayWrite(settings))
-        throw EFileError(fc::SaveErrorText(settings, fc::ReadOnlyText()));
+        throw EFileError(fc::SaveErrorText(settings, fc::ReadOnlyText(settings)));
     const QString problem = TLanguage::ProblemOf(r.FileName);
     if (!problem.isEmpty())
         throw EFileError(problem);

@@ -463,6 +463,32 @@ TEST_F(Calcoli, ARatedSpeedClearsItsFlag)
     EXPECT_FALSE(model->NonCalcolatoCaldo[3]);
 }
 
+// A curve whose first two points share a pressure starts with a step:
+// below it the flow is the first point's, whatever the second (the cap
+// makes it so of any first segment that falls), and the speed is rated.
+TEST_F(Calcoli, AFirstPairOfPointsAtOnePressureRatesAtTheFirstPointsFlow)
+{
+    for (int qa2 : {460, 500, 560}) {
+        SCOPED_TRACE(qa2);
+        condizioniProva();
+        auto m = modelloProva(QStringLiteral("FC 20"));
+        m->PSA[3][2] = m->PSA[3][1];
+        m->QA[3][2] = qa2;
+        for (double x : {0.0, 4.0}) {
+            EXPECT_TRUE(calcolaPortataAria(*m, 3, x));
+            EXPECT_EQ(m->PortataAriaEff[3], 500.0) << x;
+        }
+        // At the shared pressure the first point is met exactly.
+        EXPECT_TRUE(calcolaPortataAria(*m, 3, 5));
+        EXPECT_EQ(m->PortataAriaEff[3], 500.0);
+        Stato.PressioneDisponibile[3] = 0;
+        calcolaFreddoTemperature(*m, 3);
+        EXPECT_FALSE(m->NonCalcolatoFreddo[3]);
+        EXPECT_GT(m->ResaTotW[3], 0);
+        EXPECT_TRUE(std::isfinite(m->PerditaFreddo[3]));
+    }
+}
+
 TEST_F(Calcoli, DivisionErrors)
 {
     struct Case {
@@ -485,8 +511,6 @@ TEST_F(Calcoli, DivisionErrors)
          [](fancoil& m) { calcolaFreddoTemperature(m, 3); }, "Floating point division by zero"},
         {"zero heating temperature difference", [](fancoil&) { Stato.TempUscAcquaCaldo = Stato.TempIngAcquaCaldo; },
          [](fancoil& m) { calcolaCaldoTemperature(m, 3); }, "Floating point division by zero"},
-        {"equal static pressures of two curve points", [](fancoil& m) { m.PSA[3][2] = m.PSA[3][1]; Stato.PressioneDisponibile[3] = 0; },
-         [](fancoil& m) { calcolaFreddoTemperature(m, 3); }, "Floating point division by zero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,11 +7,13 @@
 #include "CatalogueFixture.h"
 #include "ModelliProva.h"
 #include "TestSupport.h"
+#include "engine/Calcoli.h"
 #include "engine/Catalogo.h"
 #include "engine/Correzioni.h"
 #include "engine/Records.h"
 #include "platform/Dataset.h"
 #include "platform/MainWindowLink.h"
+#include "platform/Numbers.h"
 
 using namespace fc::test;
 
@@ -331,29 +333,63 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
                             "PSA5 = 0, QA6 = 0, PSA6 = 0, QA7 = 0, PSA7 = 0, QA8 = 0, PSA8 = 0";
     const Case cases[] = {
         {"negative nominal air flow", set("PortAria = -100"), {},
-         at(dati, 2, "PortAria", "'-100' is not an air flow (m3/h, above 0)")},
-        {"zero nominal air flow", set("PortAria = 0"), {}, at(dati, 2, "PortAria", "'0' is not an air flow (m3/h, above 0)")},
-        {"negative curve flow", set("QA1 = -99"), {}, at(dati, 2, "QA1", "'-99' is not an air flow (m3/h, above 0)")},
-        {"a curve of zeros", set(allZero), {}, at(dati, 2, "QA1", "'0' is not an air flow (m3/h, above 0)")},
+         at(dati, 2, "PortAria", "'-100' is not an air flow (m3/h, 1 to 1000000)")},
+        {"zero nominal air flow", set("PortAria = 0"), {}, at(dati, 2, "PortAria", "'0' is not an air flow (m3/h, 1 to 1000000)")},
+        {"negative curve flow", set("QA1 = -99"), {}, at(dati, 2, "QA1", "'-99' is not an air flow (m3/h, 1 to 1000000)")},
+        {"a curve of zeros", set(allZero), {}, at(dati, 2, "QA1", "'0' is not an air flow (m3/h, 1 to 1000000)")},
         {"negative curve pressure", set("PSA1 = -5"), {},
-         at(dati, 2, "PSA1", "'-5' is not a static pressure (Pa, 0 or more)")},
+         at(dati, 2, "PSA1", "'-5' is not a static pressure (Pa, 0 to 100000)")},
         {"curve pressures out of order", set("PSA3 = 5"), {},
          at(dati, 2, "PSA3", "'5' is below PSA2 ('10.25'): the fan curve's pressures cannot fall from one point to "
                              "the next")},
-        {"curve flow rising with the pressure", set("QA4 = 1990"), {},
-         at(dati, 2, "QA4", "'1990' is above QA3 ('1970'): the fan curve's air flow cannot rise with the pressure")},
+        {"curve flow rising from the first point so steeply that it is below 0 at 0 Pa",
+         set("PSA1 = 10, PSA2 = 11, QA1 = 100, QA2 = 1990"), {},
+         at(dati, 2, "QA2", "'1990' rises from QA1 ('100') so steeply that the fan curve, extended below PSA1 to 0 "
+                            "Pa, gives an air flow below 0")},
         {"no heating coefficient in a unit that heats", set("CoeffResaTerm = 0"), {},
-         at(dati, 2, "CoeffResaTerm", "'0' is not a capacity coefficient of a unit that heats (above 0)")},
+         at(dati, 2, "CoeffResaTerm", "'0' is not a capacity coefficient of a unit that heats (0.001 to 1000000)")},
         {"negative cooling coefficient", set("CoeffResaFrigSens = -3"), {},
-         at(dati, 2, "CoeffResaFrigSens", "'-3' is not a capacity coefficient of a unit that cools (above 0)")},
+         at(dati, 2, "CoeffResaFrigSens", "'-3' is not a capacity coefficient of a unit that cools (0.001 to 1000000)")},
         {"negative exponent", set("n = -0.65"), {},
-         at(dati, 2, "n", "'-0.65' is not an exponent of the air-flow factor of a unit that cools (above 0)")},
+         at(dati, 2, "n", "'-0.65' is not an exponent of the air-flow factor of a unit that cools (above 0, at most 100)")},
         {"no heating exponent", set("p = 0"), {},
-         at(dati, 2, "p", "'0' is not an exponent of the air-flow factor of a unit that heats (above 0)")},
+         at(dati, 2, "p", "'0' is not an exponent of the air-flow factor of a unit that heats (above 0, at most 100)")},
         {"no cooling coil coefficient", set("PDCNomRaffr = 0"), {},
-         at(dati, 2, "PDCNomRaffr", "'0' is not a coil flow coefficient of a unit that cools (above 0)")},
+         at(dati, 2, "PDCNomRaffr", "'0' is not a coil flow coefficient of a unit that cools (0.01 to 100000)")},
         {"negative coefficient of a coil the unit has not", set("Calcolo = '3F', PDCNomRisc = -1"), {},
-         at(dati, 2, "PDCNomRisc", "'-1' is not a coil flow coefficient (0 or more)")},
+         at(dati, 2, "PDCNomRisc", "'-1' is not a coil flow coefficient (0, or 0.01 to 100000)")},
+        // Magnitudes no rating prints: each bound is far past any fan coil.
+        {"nominal air flow above the bound", set("PortAria = 1000001"), {},
+         at(dati, 2, "PortAria", "'1000001' is not an air flow (m3/h, 1 to 1000000)")},
+        {"negative flow at the curve's end", set("QA8 = -1"), {},
+         at(dati, 2, "QA8", "'-1' is not an air flow (m3/h, 0 to 1000000)")},
+        {"curve pressure beyond the bound", set("PSA8 = 1e308"), {},
+         at(dati, 2, "PSA8", "'1E308' is not a static pressure (Pa, 0 to 100000)")},
+        {"cooling coefficient that overflows", set("CoeffResaFrigTot = 1e308"), {},
+         at(dati, 2, "CoeffResaFrigTot", "'1E308' is not a capacity coefficient of a unit that cools (0.001 to "
+                                         "1000000)")},
+        {"coefficients too small to give a printed capacity",
+         set("CoeffResaTerm = 5e-324, CoeffResaFrigTot = 5e-324, CoeffResaFrigSens = 5e-324"), {},
+         at(dati, 2, "CoeffResaTerm", "'" + fc::FloatToStr(5e-324) +
+                                          "' is not a capacity coefficient of a unit that heats (0.001 to 1000000)")},
+        {"coil flow coefficient that prints 0.0 kPa", set("PDCNomRaffr = 1e308"), {},
+         at(dati, 2, "PDCNomRaffr", "'1E308' is not a coil flow coefficient of a unit that cools (0.01 to 100000)")},
+        {"exponent above the bound", set("n = 150"), {},
+         at(dati, 2, "n", "'150' is not an exponent of the air-flow factor of a unit that cools (above 0, at most "
+                          "100)")},
+        {"exponent whose power of the flow ratio overflows", set("PortAria = 1, m = 40"), {},
+         at(dati, 2, "m", "'40' takes the air-flow ratio QA1 / PortAria (1990) above 1E100")},
+        {"sound level beyond any", set("LivSondBA = 1e308"), {},
+         at(dati, 2, "LivSondBA", "'1E308' is not a sound level (dB(A), 0 to 194)")},
+        {"negative sound level", set("LivSondBA = -40"), {},
+         at(dati, 2, "LivSondBA", "'-40' is not a sound level (dB(A), 0 to 194)")},
+        {"NC value beyond any", set("LivSonNC = 200"), {}, at(dati, 2, "LivSonNC", "'200' is not a sound level (NC, 0 to 194)")},
+        {"negative NR value", set("LivSonNR = -1"), {}, at(dati, 2, "LivSonNR", "'-1' is not a sound level (NR, 0 to 194)")},
+        {"negative electrical input", set("AssElettr = -5"), {},
+         at(dati, 2, "AssElettr", "'-5' is not an electrical input (W, 0 to 1000000)")},
+        {"negative current", set("CorrAss = -0.5"), {}, at(dati, 2, "CorrAss", "'-0.5' is not a current (A, 0 to 10000)")},
+        {"coefficient of a coil the unit has not, beyond the bound", set("Calcolo = '3F', CoeffResaTerm = 1e300"), {},
+         at(dati, 2, "CoeffResaTerm", "'1E300' is not a capacity coefficient (0, or 0.001 to 1000000)")},
         {"negative pressure factor", {}, "UPDATE cdsVersioni SET FattorePressione = -1 WHERE rowid = 2;\n",
          at(versFile, 2, "FattorePressione", "'-1' is not a pressure factor (0 or more)")},
         {"negative list price", {}, "UPDATE cdsVersioni SET PrezzoListino = -480 WHERE rowid = 1;\n",
@@ -393,6 +429,91 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
          vers);
     EXPECT_EQ(MessageOf([] { caricaDati(); }).toStdString(), "<no exception>");
     EXPECT_EQ(ListaMacchine.Count(), 2);
+}
+
+// What the rating can use loads, however unusual, and is rated: a curve
+// that ends at its shut-off point, flows that rise with the pressure, a
+// first pair of points at one pressure, values at their bounds, and the
+// benchmark's generated record.
+TEST_F(Catalogo, BorderlineValuesTheRatingCanUseLoadAndAreRated)
+{
+    auto set = [](const QString& assignments) {
+        return QStringLiteral("UPDATE cdsMacchine SET %1 WHERE rowid = 2;\n").arg(assignments);
+    };
+    // The benchmark catalogue's MED record: every number 10 + position + 1,
+    // the integers 100 + position + 1, QAj = 600 - 40 (j - 1), PSAj = 5 (j - 1).
+    QStringList bench;
+    for (int c = 4; c < 40; ++c) {
+        const QString& name = fc::MacchineDef().Fields[size_t(c)].Name;
+        if (c == 10 || c == 19 || c == 20 || name.startsWith("QA") || name.startsWith("PSA"))
+            continue;
+        const bool integer = c == 4 || c == 6 || c == 8 || c == 11 || c == 12;
+        bench << QStringLiteral("\"%1\" = %2").arg(name).arg(integer ? 100 + c + 1 : 10 + c + 1);
+    }
+    for (int j = 1; j <= 8; ++j)
+        bench << QStringLiteral("QA%1 = %2, PSA%1 = %3").arg(j).arg(600 - 40 * (j - 1)).arg(5 * (j - 1));
+    struct Case {
+        const char* name;
+        QString dati;
+        double pressione; // at which the record's speed is rated
+        double portata;   // the air flow the fan curve gives there
+    } cases[] = {
+        {"a curve ending at its shut-off point", set("QA8 = 0, PSA8 = 80"), 70.125, 1930.0 / 2},
+        {"the same at the shut-off point: no air, nothing rated", set("QA8 = 0, PSA8 = 80"), 80, 0},
+        {"air flows rising with the pressure", set("QA3 = 1950, QA4 = 1960"), 25.25, 1955},
+        {"air flows rising from the first point, still above 0 at 0 Pa", set("QA2 = 2100"), 0, 1987.25},
+        {"the first two points at one pressure, below them", set("PSA1 = 3.6, PSA2 = 3.6"), 0, 1990},
+        {"the same with one flow", set("PSA1 = 3.6, PSA2 = 3.6, QA2 = 1990"), 0, 1990},
+        {"the same, the second flow above the first", set("PSA1 = 3.6, PSA2 = 3.6, QA2 = 2500"), 0, 1990},
+        {"a second pair at one pressure", set("PSA3 = 10.25"), 10.25, 1980},
+        {"bounds", set("PortAria = 1000000, QA1 = 1000000, PSA8 = 100000, CoeffResaTerm = 1000000, CoeffResaFrigTot = 0.001, "
+                       "n = 100, PDCNomRisc = 0.01, PDCNomRaffr = 100000, LivSondBA = 194, LivSonNC = 0, LivSonNR = 0, "
+                       "AssElettr = 0, CorrAss = 10000"),
+         0, 1000000},
+        {"the benchmark's record", set(bench.join(", ")), 0, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListaMacchine.Clear();
+        open(model3("A", 1, 1) + c.dati, insertVersione("A", "M", "Mobile", 1));
+        ASSERT_EQ(MessageOf([] { caricaDati(); }).toStdString(), "<no exception>");
+        fancoil& a = *ListaMacchine.Find("A");
+        fc::test::condizioniProva();
+        Stato.PressioneDisponibile[2] = c.pressione;
+        EXPECT_EQ(MessageOf([&] { calcolaFreddoTemperature(a, 2); }).toStdString(), "<no exception>");
+        EXPECT_DOUBLE_EQ(a.PortataAriaEff[2], c.portata);
+        EXPECT_EQ(a.NonCalcolatoFreddo[2], c.portata == 0);
+        if (c.portata > 0)
+            EXPECT_TRUE(std::isfinite(a.ResaTotW[2]) && a.ResaTotW[2] > 0) << a.ResaTotW[2];
+        macchine.Close();
+        versioni.Close();
+    }
+}
+
+// A text is bounded where it is read: a description of 20,000 characters
+// is told with its place and nothing is loaded; one of the bound's length
+// loads.
+TEST_F(Catalogo, ATextBeyondTheBoundIsRefusedWithItsPlace)
+{
+    const QString dati = QDir::toNativeSeparators(folder.file("Dati.cds"));
+    for (int length : {20000, TDataset::MaxTextLength + 1}) {
+        SCOPED_TRACE(length);
+        makeDatabase(folder.file("Dati.cds"), createTableSql(fc::MacchineDef()) + model3("A", 1, 1) +
+                                                  QStringLiteral("UPDATE cdsMacchine SET Descr = '%1' WHERE rowid = 2;\n")
+                                                      .arg(QString(length, QChar(u'\u00e8'))));
+        macchine.SetFileName(folder.file("Dati.cds"));
+        EXPECT_EQ(MessageOf([&] { macchine.Open(); }).toStdString(),
+                  QStringLiteral("Catalogue file \"%1\": record 2, field \"Descr\": a text of %2 characters, more than "
+                                 "the 1000 a text may hold")
+                      .arg(dati)
+                      .arg(length)
+                      .toStdString());
+        EXPECT_FALSE(macchine.Active());
+    }
+    makeDatabase(folder.file("Dati.cds"), createTableSql(fc::MacchineDef()) + model3("A", 1, 1) +
+                                              QStringLiteral("UPDATE cdsMacchine SET Descr = '%1';\n")
+                                                  .arg(QString(TDataset::MaxTextLength, QChar(u'x'))));
+    EXPECT_EQ(MessageOf([&] { macchine.Open(); }).toStdString(), "<no exception>");
 }
 
 TEST_F(Catalogo, AModelWithFewerRecordsThanItsCalcoloKeepsItsNeighbourIntact)

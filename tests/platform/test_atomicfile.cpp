@@ -13,6 +13,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,6 +201,62 @@ TEST(AtomicFile, ANameNearTheLimitIsReplaced)
         EXPECT_EQ(filesIn(dir), QStringList{name});
         QFile::remove(target);
     }
+}
+
+// A file on a file system mounted read-only is told as such, not as a file
+// the user protected. The file system is a tmpfs mounted in a mount
+// namespace of a child process of its own (which needs the right to make
+// one), so that nothing outside the child sees it.
+TEST(AtomicFile, AFileOnAReadOnlyFileSystemIsToldAsSuch)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("select.ini");
+    const QString fresh = dir.filePath("Report.pdf");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        auto say = [&](const QString& text) {
+            const QByteArray b = text.toUtf8() + '\n';
+            (void)!::write(out[1], b.constData(), size_t(b.size()));
+        };
+        const QByteArray where = QFile::encodeName(dir.path());
+        const bool own = ::unshare(CLONE_NEWNS) == 0 || ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+        if (!own || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", where.constData(), "tmpfs", 0, nullptr) != 0) {
+            say(QStringLiteral("SKIP no mount namespace of our own: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            ::_exit(0);
+        }
+        fc::WriteFileAtomically(target, "[Default]\n");
+        if (::mount("tmpfs", where.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            say(QStringLiteral("SKIP no read-only remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            ::_exit(0);
+        }
+        for (const QString& f : {target, fresh})
+            say(fc::test::MessageOf([&] { fc::WriteFileAtomically(f, "new"); }));
+        say(fc::ReadOnlyText(target));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray said;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, qsizetype(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList lines = QString::fromUtf8(said).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    if (lines[0].startsWith("SKIP "))
+        GTEST_SKIP() << lines[0].mid(5).toStdString();
+    const QString erofs = QString::fromLocal8Bit(std::strerror(EROFS));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Cannot save \"%1\": %2").arg(target, erofs),
+                                  QStringLiteral("Cannot save \"%1\": %2").arg(fresh, erofs), erofs}));
+    // Outside the child the folder was never touched.
+    EXPECT_FALSE(QFile::exists(target));
 }
 
 // A file the user protected is not replaced, whoever runs the program: the

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,10 +269,14 @@ TEST(Dataset, BadFilesRaiseAFileErrorNamingTheFileAndTheFault)
         EXPECT_EQ(openError(ds), QStringLiteral("Catalogue file \"%1\": %2").arg(path, c.message)) << c.name;
     }
 
-    // A directory in place of the file, and no name at all.
+    // A directory, a pipe or a device in place of the file, and no name at all.
     TDataset ds(def);
-    ds.SetFileName(folder.path());
-    EXPECT_TRUE(openError(ds).endsWith("is not a file"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("pipe.cds")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", folder.file("zero.cds")));
+    for (const QString& path : {folder.path(), folder.file("pipe.cds"), folder.file("zero.cds")}) {
+        ds.SetFileName(path);
+        EXPECT_EQ(openError(ds), QStringLiteral("Catalogue file \"%1\": the file is not a regular file").arg(path));
+    }
     ds.SetFileName({});
     EXPECT_EQ(openError(ds), "Catalogue file: no file name given");
 }
@@ -287,7 +292,7 @@ TEST(Dataset, ColumnsAfterTheLastFieldAreIgnored)
     ds.SetFileName(folder.file("Dati.cds"));
     ds.Open();
     EXPECT_EQ(ds.FieldCount(), 40);
-    EXPECT_EQ(ds.Fields(39).AsString(), "139.5");
+    EXPECT_EQ(ds.Fields(39).AsString(), "1.3"); // p: base + 0.3
 }
 
 // Every number comes back as the file holds it, to the bit, whatever its

@@ -386,6 +386,13 @@ TEST_F(IniWrite, EndlessAndHugeFilesAreRefusedWithTheReason)
     folder.write("huge.ini", atCap + "x");
     ASSERT_TRUE(QFile::link("/dev/zero", folder.file("zero.ini")));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("pipe.ini")).constData(), 0600), 0);
+    // Saved as UTF-16: as 8-bit text it would hold no key, and a write would
+    // append 8-bit lines to it.
+    const QString utf16Text = QStringLiteral("[Currency]\r\nDecimalPlaces=400\r\n");
+    const QByteArray utf16 = QByteArray("\xFF\xFE") +
+                             QByteArray(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
+    folder.write("utf16.ini", utf16);
+    folder.write("utf16han.ini", QByteArray("\xFF\xFE\x2D\x4E\x87\x65", 6));
 
     EXPECT_EQ(IniFile(folder.file("atcap.ini")).ReadString("A", "k", "def"), "v");
     EXPECT_TRUE(IniFile(folder.file("atcap.ini")).ReadProblem().isEmpty());
@@ -396,6 +403,10 @@ TEST_F(IniWrite, EndlessAndHugeFilesAreRefusedWithTheReason)
         {"huge.ini", QStringLiteral("it is larger than %1 bytes").arg(cap)},
         {"zero.ini", QStringLiteral("it is not a regular file")},
         {"pipe.ini", QStringLiteral("it is not a regular file")},
+        {"utf16.ini", QStringLiteral("it is not a text file of single bytes or UTF-8 (it holds NUL bytes, as UTF-16 "
+                                     "does)")},
+        {"utf16han.ini", QStringLiteral("it is not a text file of single bytes or UTF-8 (it begins with the byte "
+                                        "order mark of UTF-16)")},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
@@ -408,6 +419,7 @@ TEST_F(IniWrite, EndlessAndHugeFilesAreRefusedWithTheReason)
         }
     }
     EXPECT_EQ(fc::test::readFile(folder.file("huge.ini")).size(), cap + 1);
+    EXPECT_EQ(fc::test::readFile(folder.file("utf16.ini")), utf16);
     EXPECT_TRUE(QFileInfo(folder.file("zero.ini")).isSymLink());
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include <sys/stat.h>
 #include <QImage>
 #include <QImageReader>
 #include <QProgressBar>
@@ -287,6 +288,16 @@ TEST_F(Tables, NotRatedSpeedIsShownAsNotRated)
     EXPECT_EQ(cell(bands("RFTOT")[0], 3), "not rated");
     EXPECT_EQ(cell(bands("RFTOT")[0], 0), "Total cooling capacity");
     EXPECT_EQ(cell(bands("Velocita")[0], 2), "MAX");
+}
+
+TEST_F(Tables, ATemplateThatIsNoRegularFileIsToldAsSuch)
+{
+    models(1);
+    QFile::remove(pf.file("Rep1Vel.AR"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pf.file("Rep1Vel.AR")).constData(), 0600), 0);
+    EXPECT_FALSE(reportUnaVelocita(in, form));
+    EXPECT_EQ(dialogs.messages(), QStringList{"File: Rep1Vel.AR: the file is not a regular file"});
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(Tables, MissingTemplateTellsTheUserAndBuildsNothing)

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include "components/Lang.h"
@@ -338,6 +339,19 @@ TEST_F(MainWindowTest, MissingOrBrokenCatalogueStopsWithItsMessage)
              QDir(d.path()).mkdir("Dati.cds");
          },
          missing, "Dati.cds"},
+        // Something else in its place is told as what it is, and never read.
+        {"a pipe in place of Dati.cds",
+         [](const ScopedProgramFolder& d) {
+             QFile::remove(d.file("Dati.cds"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(d.file("Dati.cds")).constData(), 0600), 0);
+         },
+         damaged, "Dati.cds\": the file is not a regular file"},
+        {"a link to /dev/zero in place of Param.cds",
+         [](const ScopedProgramFolder& d) {
+             QFile::remove(d.file("Param.cds"));
+             ASSERT_TRUE(QFile::link("/dev/zero", d.file("Param.cds")));
+         },
+         damaged, "Param.cds\": the file is not a regular file"},
         {"Dati.cds corrupt", [](const ScopedProgramFolder& d) { d.write("Dati.cds", QByteArray(2048, 'x')); }, damaged,
          "Dati.cds"},
         {"Dati.cds empty file", [](const ScopedProgramFolder& d) { d.write("Dati.cds", QByteArray()); }, damaged,

@@ -163,6 +163,31 @@ TEST_F(QaSettings, AReadOnlySettingsFileIsNotWrittenAndSaysSo)
     EXPECT_EQ(QDir(dir.path()).entryList({"*select.ini*"}, QDir::Files | QDir::Hidden), QStringList{"select.ini"});
 }
 
+// A select.ini saved as UTF-16 is told at the start, its values are not
+// taken, and Save Defaults says why and leaves its bytes as they were.
+TEST_F(QaSettings, AUtf16SettingsFileIsToldAndNeverWrittenInto)
+{
+    standardFolder(false);
+    const QString ini = dir.file("select.ini");
+    const QString text = QString::fromUtf8(readFile(ini)) + QStringLiteral("\r\n[Currency]\r\nDecimalPlaces=400\r\n");
+    QByteArray utf16("\xff\xfe");
+    for (QChar c : text) {
+        utf16 += char(c.unicode() & 0xff);
+        utf16 += char(c.unicode() >> 8);
+    }
+    dir.write("select.ini", utf16);
+    const QString why = QStringLiteral("Cannot read \"%1\": it is not a text file of single bytes or UTF-8 (it holds NUL "
+                                       "bytes, as UTF-16 does)")
+                            .arg(ini);
+    open();
+    EXPECT_EQ(dialogs.messages(), QStringList{why});
+    dialogs.clear();
+    f().TBSFreddo->SetValue(26.5);
+    f().SaveDefaults1->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{why});
+    EXPECT_EQ(readFile(ini), utf16);
+}
+
 // A language file of random bytes, or in UTF-16: the start says which file
 // and why and the window keeps its own texts; Language Select says so too,
 // keeps the language in use and does not save the choice.

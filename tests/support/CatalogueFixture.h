@@ -67,7 +67,16 @@ struct MacchinaRow {
 };
 
 inline int intValue(int base, int col) { return base * 100 + col; }
-inline double floatValue(int base, int col) { return base * 100 + col + 0.5; }
+// Sound levels (columns 16-18) and the exponents n, m, p (37-39) stay what
+// such values can be: base * 10 + their position, and base + a tenth each.
+inline double floatValue(int base, int col)
+{
+    if (col >= 16 && col <= 18)
+        return base * 10 + col + 0.5;
+    if (col >= 37 && col <= 39)
+        return base + (col - 36) / 10.0;
+    return base * 100 + col + 0.5;
+}
 
 inline QString insertMacchina(const MacchinaRow& r)
 {
