@@ -709,11 +709,22 @@ void TOvNumEdit::typeChar(QChar c)
     // A digit that takes the number beyond the range of its type is refused.
     QString after = t;
     after.replace(SelStart(), SelLength(), c);
-    if (!withinRange(after)) {
+    if (!withinRange(after) || !withoutExponent(after)) {
         fc::Beep();
         return;
     }
     insertAtCaret(c);
+}
+
+bool TOvNumEdit::withoutExponent(const QString& t) const
+{
+    // The thousands form regroups the text at the key's release; a number
+    // it could only show in the general form (beyond 18 integer digits)
+    // would turn into an exponent there.
+    if (numberFormat_ != fc::TNumberFormat::Thousands)
+        return true;
+    long double v = 0;
+    return !readValue(t, v) || !FormatNumber(v).contains(QChar('E'));
 }
 
 void TOvNumEdit::KeyUp(int& key, Qt::KeyboardModifiers shift)

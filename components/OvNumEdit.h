@@ -136,6 +136,8 @@ private:
 
     void reformat();
     void typeChar(QChar c);
+    // In the thousands form, whether the text t regroups without an exponent.
+    bool withoutExponent(const QString& t) const;
     void pressEnter();
     void replaceText(const QString& s, int caret);
 

@@ -315,6 +315,9 @@ void TDodedaVO::bindEvents()
     f.DatiInRiscalda->OnClick = [this] { DatiInRiscaldaClick(); };
     f.DatiInRaffredda->OnClick = [this] { DatiInRaffreddaClick(); };
     f.Fluido->OnClick = [this] { FluidoClick(); };
+    // The cooling water's minima follow the glycol share at every change,
+    // by the user or by code (a family without fluid choice resets it).
+    f.Glicoperc->OnChange = [this](TOvNumEdit*) { regolaLimitiGlicole(); };
     f.Altitudine->OnClick = [this] { AltitudineClick(); };
     f.VeloCalcolo->OnClick = [this] { VeloCalcoloClick(); };
     f.PressioneStatica->OnClick = [this] { PressioneStaticaClick(); };
@@ -569,6 +572,8 @@ void TDodedaVO::FormCreate()
     // The first family's pages, modes and installation type are set as
     // after a user's choice of its installation.
     ListaImpiantiChange();
+    // The catalogue load set the start limits: those of the fluid shown.
+    regolaLimitiGlicole();
 }
 
 void TDodedaVO::archivioMancante(const QString& detail)
@@ -1393,7 +1398,12 @@ void TDodedaVO::VeloCalcoloClick()
 void TDodedaVO::convertCapacity(TOvNumEdit* from, TOvNumEdit* to, bool kcalToWatt)
 {
     // The edit shows thousands separators; the number is read without them.
-    const int v = int(valoreCampo(from, true));
+    // A value that is not a whole number is left for the page's check to
+    // tell; nothing is converted from it.
+    double x = 0;
+    if (!leggiNumero(from, x, true))
+        return;
+    const int v = int(x);
     const double r = kcalToWatt ? v / 0.86 : v * 0.86;
     to->SetValue(double(fc::Round(r)));
 }

@@ -78,6 +78,10 @@ const QString kUmidita = QStringLiteral("Errore Umidità Relativa");
 const QString kResaRichiesta = QStringLiteral("Inserire il valore della resa richiesta");
 const QString kPortataRichiesta = QStringLiteral("Inserire il valore della portata acqua richiesta");
 const QString kPdcRichiesta = QStringLiteral("Inserire il valore della PDC acqua richiesta");
+const QString kIntero = QStringLiteral("Inserire un numero intero");
+
+// A value an integer field can take: whole and within int.
+bool intero(double v) { return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) <= 2147483647.0; }
 
 } // namespace
 
@@ -104,15 +108,13 @@ bool TDodedaVO::leggiNumero(const TOvNumEdit* e, double& v, bool intero)
         v = 0;
         return true;
     }
+    // A whole number in any form the edit writes ("1E3", "1000.0") is one.
     const QString text = fc::CleanText(e->text());
-    if (intero) {
-        int i = 0;
-        if (!fc::TryStrToInt(text, i))
-            return false;
-        v = i;
-        return true;
-    }
-    return fc::TryStrToFloat(text, v) && std::isfinite(v);
+    double x = 0;
+    if (!fc::TryStrToFloat(text, x) || !std::isfinite(x) || (intero && !::intero(x)))
+        return false;
+    v = x;
+    return true;
 }
 
 bool TDodedaVO::leggiNelCampo(const TOvNumEdit* e, double& v, bool intero)
@@ -146,7 +148,9 @@ bool TDodedaVO::leggiIntero(TOvNumEdit* e, int& dest, const QString& message, bo
         dest = int(v);
         return true;
     }
-    mostraMessaggio(message);
+    // A number that is not whole is told as such, not as a missing value.
+    const bool frazionario = leggiNumero(e, v) && v != std::trunc(v);
+    mostraMessaggio(frazionario ? kIntero : message);
     focusCampo(e, false);
     ok = false;
     return false;
@@ -190,8 +194,11 @@ bool TDodedaVO::controllaLimite(int which, double value)
 
 void TDodedaVO::regolaLimitiGlicole()
 {
-    double perc = Stato.Glicoperc;
-    leggiNumero(ui->Glicoperc, perc);
+    // Only a share the glycol check would take is rounded; anything else is
+    // no glycol, and the check of Parametri tells it.
+    double perc = 0;
+    if (!leggiNelCampo(ui->Glicoperc, perc))
+        perc = 0;
     const double min = fc::Round(perc) < 1 ? 0 : -10;
     Limiti[5].Min = min;
     Limiti[6].Min = min;
@@ -236,6 +243,8 @@ bool TDodedaVO::validaPagina(int pageTag)
             Stato.Glicoperc = v;
         else
             fallisce("Errore nel valore del Glicole", f.Glicoperc);
+        // The cooling water's minima are those of the fluid as it stands.
+        regolaLimitiGlicole();
         Stato.Altitudine = f.Altitudine->ItemIndex();
         if (leggiNelCampo(f.Altitud, v))
             Stato.Altitud = int(fc::Round(v));
@@ -336,8 +345,11 @@ bool TDodedaVO::validaPagina(int pageTag)
         if (!controllaTemperatureAcqua(false))
             ok = false;
         // The air is checked and completed, but a failure here does not by
-        // itself keep the user on the page.
+        // itself keep the user on the page, except a wet bulb that this dry
+        // bulb cannot have: the rating would take it as it stands.
         calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
+        if (Stato.ErroreCalcolo)
+            ok = false;
         // The triad takes a dry bulb of 0 as not given, but the rating
         // cannot: it lies outside the dry bulb's limits. A wet bulb of 0
         // lies inside its own and is rated as it stands; an empty one is
@@ -419,6 +431,17 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
         if (tbs != 0 && umidoDato) {
             if (!controllaLimite(8, tbs) || !controllaLimite(10, tbu))
                 return;
+            // The wet bulbs of this dry bulb over the accepted humidities,
+            // widened by half the field's last shown decimal (a wet bulb the
+            // program wrote there, rounded); beyond them the humidity would
+            // be clamped and the wet bulb replaced.
+            const int d = umido->Decimals();
+            const double mezzo = d >= 0 ? 0.5 * std::pow(10.0, -d) + 1e-9 : 1e-9;
+            if (tbu < bulboUmido(Limiti[9].Min, tbs) - mezzo || tbu > bulboUmido(Limiti[9].Max, tbs) + mezzo) {
+                mostraMessaggio(msgUmido);
+                Stato.ErroreCalcolo = true;
+                return;
+            }
             ur->SetValue(umiditaRelativa(tbu, tbs));
         }
         break;
@@ -536,8 +559,6 @@ void TDodedaVO::TempUscAcquaFreddoExit() { completaAcqua(false, 3); }
 bool TDodedaVO::lasciaPagina(int tag)
 {
     // The one exit of every page, whichever road leaves it (tab, Avanti,
-    // Indietro): leaving Parametri takes the fluid's limits first.
-    if (tag == pParametri)
-        regolaLimitiGlicole();
+    // Indietro).
     return validaPagina(tag);
 }

@@ -624,4 +624,64 @@ TEST_F(NumEditTest, CommaThousandsSeparatorReadsBack)
     EXPECT_EQ(e.Value(), 1234567.89L);
 }
 
+// The thousands form writes every number in fixed notation: a digit that
+// would take it beyond 18 integer digits, where only an exponent could show
+// it, is refused with a beep, whether typed or pasted, and Backspace then
+// leaves a whole number.
+TEST_F(NumEditTest, ThousandsRefuseTheDigitThatWouldNeedAnExponent)
+{
+    const QString nines(25, QChar('9'));
+    for (int decimals : {-1, 0, 2}) {
+        for (bool paste : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("decimals %1%2").arg(decimals).arg(paste ? ", pasted" : "").toStdString());
+            edittest::Form<TOvNumEdit> form;
+            TOvNumEdit* e = form.edit;
+            e->SetDecimals(decimals);
+            e->SetNumberFormat(TNumberFormat::Thousands);
+            e->setFocus();
+            e->selectAll();
+            beeps.Reset();
+            if (paste) {
+                QGuiApplication::clipboard()->setText(nines);
+                e->PasteFromClipboard();
+            } else {
+                for (int i = 0; i < nines.size(); ++i) {
+                    typeText(e, QStringLiteral("9"));
+                    ASSERT_FALSE(e->Text().contains(QChar('E'))) << "after " << i + 1 << ": " << e->Text().toStdString();
+                }
+            }
+            const QString whole = QStringLiteral("999.999.999.999.999.999");
+            const QString decimalsText = decimals > 0 ? QStringLiteral(",") + QString(decimals, QChar('0')) : QString();
+            EXPECT_EQ(beeps.Count(), nines.size() - 18);
+            EXPECT_EQ(e->Value(), 999999999999999999.0L);
+            // A paste is regrouped at the next key.
+            EXPECT_EQ(TOvNumEdit::CleanText(e->Text()), TOvNumEdit::CleanText(whole + decimalsText));
+            if (paste)
+                continue;
+            EXPECT_EQ(e->Text(), whole + decimalsText);
+            e->SetSelStart(int(whole.size()));
+            backspace(e);
+            EXPECT_EQ(e->Text(), QStringLiteral("99.999.999.999.999.999") + decimalsText);
+            // A digit is taken again where there is room for it.
+            const int end = int(e->Text().indexOf(QChar(',')));
+            e->SetSelStart(end < 0 ? int(e->Text().size()) : end);
+            typeText(e, QStringLiteral("9"));
+            EXPECT_EQ(e->Text(), whole + decimalsText);
+        }
+    }
+    // Up to the limit nothing is refused, negative numbers included.
+    edittest::Form<TOvNumEdit> form;
+    TOvNumEdit* e = form.edit;
+    e->SetNumberFormat(TNumberFormat::Thousands);
+    e->setFocus();
+    e->selectAll();
+    beeps.Reset();
+    typeText(e, QStringLiteral("-1") + QString(17, QChar('0')));
+    EXPECT_EQ(e->Text(), QStringLiteral("-100.000.000.000.000.000"));
+    EXPECT_EQ(beeps.Count(), 0);
+    typeText(e, QStringLiteral("0"));
+    EXPECT_EQ(e->Text(), QStringLiteral("-100.000.000.000.000.000"));
+    EXPECT_EQ(beeps.Count(), 1);
+}
+
 } // namespace

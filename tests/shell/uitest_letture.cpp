@@ -24,16 +24,19 @@ TEST_F(Letture, EveryRoadAcceptsAndRefusesTheSameTexts)
         const char* integer; // the run's integer field
         const char* page;    // the page check
     };
-    // Separators as the tests set them: "." decimal, "," thousands.
+    // Separators as the tests set them: "." decimal, "," thousands. An
+    // integer field takes a whole number in any form a decimal field takes.
     const Case cases[] = {
         {"12", "12", "12", "12"},
         {"  12", "12", "12", "12"},
-        {"12  ", "12", "'12  ' is not a valid integer value", "12"},
+        {"12  ", "12", "12", "12"},
         {"-3.5", "-3.5", "'-3.5' is not a valid integer value", "refused"}, // below the glycol table
         {"+4", "4", "4", "4"},
         {"1,234", "1234", "1234", "refused"}, // above it
         {"1,234.5", "1234.5", "'1234.5' is not a valid integer value", "refused"},
-        {"1e3", "1000", "'1e3' is not a valid integer value", "refused"},
+        {"1e3", "1000", "1000", "refused"}, // a whole number written with an exponent
+        {"1000.0", "1000", "1000", "refused"},
+        {"7.", "7", "7", "7"},
         {"2E-1", "0.2", "'2E-1' is not a valid integer value", "0.2"},
         // An emptied field reads as 0.
         {"", "0", "0", "0"},
@@ -46,8 +49,8 @@ TEST_F(Letture, EveryRoadAcceptsAndRefusesTheSameTexts)
         {"1e999", "'1e999' is not a valid floating point value", "'1e999' is not a valid integer value", "refused"},
         {"inf", "'inf' is not a valid floating point value", "'inf' is not a valid integer value", "refused"},
         {"nan", "'nan' is not a valid floating point value", "'nan' is not a valid integer value", "refused"},
-        {"0x10", "'0x10' is not a valid floating point value", "16", "refused"},
-        {"$10", "'$10' is not a valid floating point value", "16", "refused"},
+        {"0x10", "'0x10' is not a valid floating point value", "'0x10' is not a valid integer value", "refused"},
+        {"$10", "'$10' is not a valid floating point value", "'$10' is not a valid integer value", "refused"},
         {"2147483648", "2147483648", "'2147483648' is not a valid integer value", "refused"},
         {"-0", "0", "0", "0"},
         {"12a", "'12a' is not a valid floating point value", "'12a' is not a valid integer value", "refused"},

@@ -301,13 +301,31 @@ void Sequenze::session(unsigned seed)
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     auto between = [&](int lo, int hi) { return lo + pick(hi - lo + 1); };
+    // The cooling page's air and water, as a user fills it in.
+    auto raffreddamento = [&](Ui::TDodedaVO& u, bool sottoZero) {
+        click(u.DatiInRaffredda, sottoZero ? 0 : pick(3));
+        u.TBSFreddo->SetValue(between(24, 30));
+        u.TBUFreddo->SetValue(between(16, 21));
+        // Below 0 degC now and then: water the fluid's limits refuse
+        // and a glycol lets in, whatever family changes came since.
+        const int in = sottoZero || pick(3) == 0 ? between(-6, -1) : between(5, 10);
+        if (u.TempIngAcquaFreddo->isEnabled())
+            u.TempIngAcquaFreddo->SetValue(in);
+        if (u.TempUscAcquaFreddo->isEnabled()) {
+            const int dt = between(3, 7);
+            u.SalTerAcquaFreddo->SetValue(dt);
+            u.TempUscAcquaFreddo->SetValue(in + dt);
+        }
+        u.PortAcquaRichiestaFreddo->SetValue(between(2, 40) * 50);
+        u.PDCFreddo->SetValue(between(3, 40));
+    };
 
     fresh();
     std::vector<std::pair<Inputs, Outputs>> runs;
     int rated = 0;
     for (int step = 0; step < 500; ++step) {
         Ui::TDodedaVO& u = f();
-        const int action = pick(15);
+        const int action = pick(16);
         switch (action) {
         case 0:
             if (tab(u.Operazioni))
@@ -380,21 +398,8 @@ void Sequenze::session(unsigned seed)
             }
             break;
         case 9:
-            if (tab(u.Condizionamento)) {
-                click(u.DatiInRaffredda, pick(3));
-                u.TBSFreddo->SetValue(between(24, 30));
-                u.TBUFreddo->SetValue(between(16, 21));
-                const int in = between(5, 10);
-                if (u.TempIngAcquaFreddo->isEnabled())
-                    u.TempIngAcquaFreddo->SetValue(in);
-                if (u.TempUscAcquaFreddo->isEnabled()) {
-                    const int dt = between(3, 7);
-                    u.SalTerAcquaFreddo->SetValue(dt);
-                    u.TempUscAcquaFreddo->SetValue(in + dt);
-                }
-                u.PortAcquaRichiestaFreddo->SetValue(between(2, 40) * 50);
-                u.PDCFreddo->SetValue(between(3, 40));
-            }
+            if (tab(u.Condizionamento))
+                raffreddamento(u, false);
             break;
         case 10: {
             const int w = between(5, 80) * 100;
@@ -424,6 +429,22 @@ void Sequenze::session(unsigned seed)
                     u.Moltip->SetValue(between(40, 100) / 100.0);
                 u.Riferimento->setText(QStringLiteral("Rif. %1").arg(step));
             }
+            break;
+        case 12:
+            // A glycol, then family changes: a family without fluid choice
+            // puts the fluid back to water on the way.
+            if (tab(u.Parametri)) {
+                click(u.Fluido, 1);
+                if (u.Glicoperc->isEnabled())
+                    u.Glicoperc->SetValue(between(10, 50));
+            }
+            if (tab(u.Operazioni))
+                for (int k = between(2, 3); k > 0; --k)
+                    choose(u.ListaFamiglie, u.ListaFamiglie->Items().at(pick(u.ListaFamiglie->Count())));
+            // ... and the cooling page straight from the first one, with
+            // water below 0 degC.
+            if (pick(2) && tab(u.Condizionamento))
+                raffreddamento(u, true);
             break;
         default: {
             // Calcola, from wherever the user is.

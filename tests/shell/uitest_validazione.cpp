@@ -391,7 +391,8 @@ TEST_F(ValidazioneTest, ASignAloneInTheWetBulbIsNoWetBulb)
 TEST_F(ValidazioneTest, LeavingParametriSetsTheCoolingWaterMinimaForTheFluid)
 {
     fresh();
-    EXPECT_EQ(Limiti[5].Min, -10);
+    // The window opens with plain water: its minima hold from the start.
+    EXPECT_EQ(Limiti[5].Min, 0);
     f().Avanti->click();
     f().Avanti->click();
     EXPECT_EQ(Limiti[5].Min, 0);
@@ -756,12 +757,14 @@ TEST_F(ValidazioneTest, AWetBulbOfZeroIsAcceptedAndCompleted)
     f().Avanti->click();
     f().Avanti->click();
     ASSERT_EQ(pageName(), "Condizionamento");
-    f().TBSFreddo->SetValue(10);
+    // Air at 5 degC can have it (10 degC air cannot: below 5 % humidity).
+    f().TBSFreddo->SetValue(5);
     f().TBUFreddo->SetValue(0);
     dialogs.clear();
     EXPECT_TRUE(window->validaPagina(3));
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
-    EXPECT_NEAR(double(f().URFreddo->Value()), umiditaRelativa(0, 10), 0.05);
+    EXPECT_NEAR(double(f().URFreddo->Value()), umiditaRelativa(0, 5), 0.05);
+    EXPECT_EQ(f().TBUFreddo->text(), "0.0");
     // A dry bulb of 0 lies outside its pair and is still refused.
     f().TBSFreddo->SetValue(0);
     f().TBUFreddo->SetValue(-1);

@@ -1,0 +1,279 @@
+// The main window driven as a user drives it: key presses into the focused
+// field, Tab between fields, mouse clicks on tabs, buttons and fields. What
+// the keys can leave in a field is checked as the run will read it.
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "ShellFixture.h"
+#include "components/OvNumEdit.h"
+#include "platform/RadioGroup.h"
+#include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
+
+using namespace fc::test;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class Tastiera : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        sep = std::make_unique<ScopedSeparators>('.', ',');
+        standardFolder();
+    }
+    void fresh()
+    {
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        open();
+        window->OnRisultatiPronti = [this](int) { ++reports; };
+        reports = 0;
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+        dialogs.clear();
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    QString focusName() const { return focused() ? focused()->objectName() : QString(); }
+    // Characters typed into whichever control has the focus.
+    void keys(const QString& text)
+    {
+        for (QChar c : text) {
+            ASSERT_NE(focused(), nullptr);
+            QTest::keyClick(focused(), c.toLatin1());
+        }
+    }
+    void key(Qt::Key k)
+    {
+        ASSERT_NE(focused(), nullptr);
+        QTest::keyClick(focused(), k);
+        QCoreApplication::processEvents();
+    }
+    // A click on the page's tab.
+    void clickTab(QWidget* page)
+    {
+        TPageControl* pc = f().ControllaPagine;
+        QTabBar* bar = pc->tabBar();
+        const int i = pc->IndexOfPage(page);
+        ASSERT_GE(i, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        QCoreApplication::processEvents();
+    }
+    void click(QWidget* w)
+    {
+        // A radio button takes clicks on its circle and caption only.
+        const QPoint at = qobject_cast<QRadioButton*>(w) ? QPoint(6, w->height() / 2) : w->rect().center();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    }
+    // A family picked with the arrow keys in the focused list.
+    void family(const QString& name)
+    {
+        TComboBox* box = f().ListaFamiglie;
+        click(box); // the list drops down
+        key(Qt::Key_Escape);
+        box->setFocus(Qt::MouseFocusReason);
+        key(Qt::Key_Home);
+        for (int i = 0; i < box->Count() && box->Text() != name; ++i)
+            key(Qt::Key_Down);
+        ASSERT_EQ(box->Text(), name);
+    }
+    // The field selected whole by a click into it, then the text typed.
+    void typeInto(TOvNumEdit* e, const QString& text)
+    {
+        click(e);
+        ASSERT_EQ(focused(), e);
+        keys(text);
+    }
+    // Calcola as a user reaches it: a click on its tab, then on the button
+    // when the page is shown.
+    void calcola()
+    {
+        clickTab(f().Calcola);
+        if (pageName() == QLatin1String("Calcola"))
+            click(f().BitBtnCalc);
+    }
+
+    std::unique_ptr<ScopedSeparators> sep;
+    int reports = 0;
+};
+
+} // namespace
+
+// The cooling water's minima follow the fluid at once: a glycol given and
+// then undone by a family without fluid choice leaves plain water, which may
+// not enter at -5 degC, as in a fresh window.
+TEST_F(Tastiera, AFamilyChangeAfterAGlycolLeavesTheLimitsOfWater)
+{
+    for (bool viaFamiglia : {true, false}) {
+        SCOPED_TRACE(viaFamiglia ? "glycol undone by a family change" : "plain water throughout");
+        fresh();
+        if (viaFamiglia) {
+            clickTab(f().Parametri);
+            click(f().Fluido->Button(1));
+            ASSERT_EQ(focusName(), "Glicoperc");
+            keys("20");
+            clickTab(f().Operazioni);
+            ASSERT_EQ(pageName(), "Operazioni") << dialogs.messages().join('|').toStdString();
+            family("RICAMBIO");
+            family("VENTO");
+            ASSERT_EQ(f().Fluido->ItemIndex(), 0);
+        }
+        // Straight from the first page to the cooling one.
+        clickTab(f().Condizionamento);
+        ASSERT_EQ(pageName(), "Condizionamento") << dialogs.messages().join('|').toStdString();
+        typeInto(f().TempIngAcquaFreddo, "-5");
+        key(Qt::Key_Tab); // the outlet follows: 0
+        EXPECT_EQ(f().TempIngAcquaFreddo->text(), "-5.0");
+        dialogs.clear();
+        calcola();
+        EXPECT_EQ(reports, 0);
+        EXPECT_TRUE(dialogs.messages().contains("Errore Temperatura Ingresso Acqua"))
+            << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(Limiti[5].Min, 0);
+        EXPECT_EQ(Limiti[6].Min, 0);
+    }
+    // With the glycol kept, the same water is rated.
+    fresh();
+    clickTab(f().Parametri);
+    click(f().Fluido->Button(1));
+    keys("20");
+    clickTab(f().Condizionamento);
+    typeInto(f().TempIngAcquaFreddo, "-5");
+    key(Qt::Key_Tab);
+    dialogs.clear();
+    calcola();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(reports, 1);
+}
+
+// A glycol share beyond every table is told as such on every road off the
+// page, and nothing is converted from it first.
+TEST_F(Tastiera, AGlycolBeyondItsTableIsToldNotConverted)
+{
+    for (const char* text : {"9E99", "1E19", "-9E99"}) {
+        SCOPED_TRACE(text);
+        fresh();
+        clickTab(f().Parametri);
+        click(f().Fluido->Button(1));
+        ASSERT_EQ(focusName(), "Glicoperc");
+        keys(text);
+        ASSERT_EQ(f().Glicoperc->text(), text);
+        for (QWidget* page : {f().Operazioni, f().Condizionamento, f().Calcola}) {
+            dialogs.clear();
+            clickTab(page);
+            EXPECT_EQ(dialogs.messages(), QStringList({"Errore nel valore del Glicole"}));
+            EXPECT_EQ(pageName(), "Parametri");
+        }
+        EXPECT_EQ(Stato.Glicoperc, 0);
+        EXPECT_EQ(Limiti[5].Min, 0);
+    }
+}
+
+// Tab into the wet bulb selects it; a "-" leaves -0.0, a wet bulb of 0 degC
+// that 27 degC dry air cannot have. It is told, and neither the wet bulb
+// nor the humidity is replaced by a clamped value: not when Tab enters the
+// humidity, and not when the page is left from the wet bulb, which it then
+// is not.
+TEST_F(Tastiera, AWetBulbTheDryBulbCannotHaveIsToldAndKept)
+{
+    struct Case {
+        const char* typed;
+        const char* left; // the wet bulb's text once left
+    } cases[] = {{"-", "0.0"}, {"5", "5.0"}, {"27", "27.0"}};
+    enum Road { Tab, TabClick, Avanti };
+    for (const Case& c : cases) {
+        for (Road road : {Tab, TabClick, Avanti}) {
+            SCOPED_TRACE(QStringLiteral("%1, road %2").arg(c.typed).arg(int(road)).toStdString());
+            fresh();
+            clickTab(f().Condizionamento);
+            ASSERT_EQ(pageName(), "Condizionamento");
+            click(f().TBSFreddo);
+            ASSERT_EQ(f().TBSFreddo->text(), "27.0");
+            const QString umidita = f().URFreddo->text();
+            key(Qt::Key_Tab);
+            ASSERT_EQ(focusName(), "TBUFreddo");
+            keys(c.typed);
+            dialogs.clear();
+            if (road == Tab) {
+                key(Qt::Key_Tab);
+                EXPECT_EQ(focusName(), "URFreddo");
+                EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Bulbo Umido"}));
+            } else {
+                if (road == Avanti)
+                    click(f().Avanti);
+                else
+                    clickTab(f().Calcola);
+                EXPECT_EQ(pageName(), "Condizionamento");
+                EXPECT_TRUE(dialogs.messages().contains("Errore Temperatura Bulbo Umido"))
+                    << dialogs.messages().join('|').toStdString();
+            }
+            EXPECT_EQ(f().TBUFreddo->text().remove('-'), c.left);
+            EXPECT_EQ(f().URFreddo->text(), umidita);
+            EXPECT_EQ(reports, 0);
+        }
+    }
+    // A wet bulb this air can have is completed and rated.
+    fresh();
+    clickTab(f().Condizionamento);
+    click(f().TBSFreddo);
+    key(Qt::Key_Tab);
+    keys("15");
+    dialogs.clear();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(f().TBUFreddo->text(), "15.0");
+    calcola();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(reports, 1);
+}
+
+// The required water flow typed in any form of a whole number is that
+// number; a number that is not whole is told so and the page stays.
+TEST_F(Tastiera, AWholeNumberInAnyFormIsAWholeNumber)
+{
+    struct Case {
+        const char* typed;
+        int value;         // the flow rated, when taken
+        const char* message; // else the message
+    } cases[] = {
+        {"1E3", 1000, nullptr},   {"1000.0", 1000, nullptr}, {"1.000", 1, nullptr},
+        {"25E1", 250, nullptr},   {"1000.5", 0, "Inserire un numero intero"},
+        {"1.5E2", 150, nullptr},  {"1E-1", 0, "Inserire un numero intero"},
+        {"0", 0, "Inserire il valore della portata acqua richiesta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fresh();
+        clickTab(f().Condizionamento);
+        click(f().DatiInRaffredda->Button(1));
+        typeInto(f().PortAcquaRichiestaFreddo, c.typed);
+        ASSERT_EQ(f().PortAcquaRichiestaFreddo->text(), c.typed);
+        dialogs.clear();
+        calcola();
+        if (c.message) {
+            EXPECT_EQ(dialogs.messages(), QStringList({c.message}));
+            EXPECT_EQ(pageName(), "Condizionamento");
+            EXPECT_EQ(focusName(), "PortAcquaRichiestaFreddo");
+            EXPECT_EQ(reports, 0);
+        } else {
+            // Taken and rated (a flow too small for every model is told
+            // by the run, not by the field's check).
+            const QStringList m = dialogs.messages();
+            EXPECT_FALSE(m.contains("Inserire il valore della portata acqua richiesta")) << m.join('|').toStdString();
+            EXPECT_FALSE(m.contains("Inserire un numero intero")) << m.join('|').toStdString();
+            EXPECT_EQ(Stato.PortAcquaRichiestaFreddo, c.value);
+            if (c.value >= 100) {
+                EXPECT_EQ(reports, 1);
+            }
+        }
+    }
+}
