@@ -72,7 +72,9 @@ QString WrapText(const QString& Text, int MaxCol)
                 while (pos <= len && (breaksAt(pos) || at(pos) == kCR || at(pos) == kLF))
                     ++pos;
             }
-            if (!existing && pos < len)
+            // Any text left, even one character, goes to the next line: the
+            // caller would otherwise cut this line one character short.
+            if (!existing && pos <= len)
                 result += kCR;
             ++breakPos;
             linePos = breakPos;
@@ -166,10 +168,10 @@ private:
             n = qMax(n, 1);
             DrawPdfTextLine(x, y_ - off, w, s.left(n), cell.HAlign());
             s = s.mid(n);
-            // Every CR here was put in by an earlier wrap; when the wrap of
-            // this line broke at the same place it put in a second one, which
-            // would draw an empty line.
-            if (cr >= 0 && s.startsWith(kCR))
+            // Every CR here was put in by an earlier wrap; one where the next
+            // line starts marks the break just made (the wrap of this line,
+            // or a cut, ended there as well) and would draw an empty line.
+            while (s.startsWith(kCR))
                 s.remove(0, 1);
             off += fontSize;
         } while (!s.isEmpty());
