@@ -351,14 +351,58 @@ TEST_F(BatchPdf, PagesStartOnlyAtPageBreakBands)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0], QByteArray("/F0 10 Tf\n"));
 
-    // Bands run on down one page without a break.
+    // Bands run on down the page while they fit above its lowest 20 points.
     rep_.ClearBands();
     for (int i = 0; i < 12; ++i)
         AddBand(rep_, 100, {Text(QStringLiteral("b%1").arg(i))});
     pages = PageContents(Export());
-    EXPECT_EQ(pages.size(), 1);
-    // The eleventh band's top is 822 - 10 * 79 = 32; later ones fall off the page.
-    EXPECT_TRUE(pages[0].contains("21 22 Td\n(b10) Tj")) << pages[0].constData();
+    ASSERT_EQ(pages.size(), 2);
+    // The tenth band ends at 822 - 10 * 79 = 32; the eleventh would end
+    // below the paper and starts the next page instead.
+    EXPECT_TRUE(pages[0].contains("21 101 Td\n(b9) Tj")) << pages[0].constData();
+    EXPECT_FALSE(pages[0].contains("b10"));
+    EXPECT_EQ(pages[1], QByteArray("/F0 10 Tf\nBT\n21 812 Td\n(b10) Tj\nET\nBT\n21 733 Td\n(b11) Tj\nET\n"));
+
+    // A band that ends 20 points above the paper's edge still fits; a
+    // merged cell takes the bands it spans along to the next page; a band
+    // taller than a page starts at the top and is not moved again.
+    struct BandSpec {
+        int height;
+        const char* text;
+        bool shared = false;
+    };
+    const struct {
+        QList<BandSpec> bands;
+        QList<QByteArray> pages; // the texts each page draws, in order
+    } cases[] = {
+        // 822 - 79 - Round(915 * 0.79) = 20: the second band fits, a third
+        // of one point does not.
+        {{{100, "a"}, {915, "b"}, {1, "c"}}, {"ab", "c"}},
+        // "m" would fit, but its cell reaches over the band below.
+        {{{700, "e"}, {200, "m"}, {200, "s", true}, {10, "t"}}, {"e", "mt"}},
+        {{{700, "e"}, {200, "m"}, {10, "t"}}, {"emt"}},
+        {{{100, "x"}, {1200, "H"}, {100, "i"}}, {"x", "H", "i"}},
+    };
+    for (const auto& c : cases) {
+        rep_.ClearBands();
+        for (const BandSpec& b : c.bands) {
+            CellSpec cell = Text(QLatin1String(b.text));
+            cell.sides = {1, 1, 1, 1};
+            AddBand(rep_, b.height, {cell})->GetCell(0)->SetShared(b.shared);
+        }
+        const QByteArray pdf = Export();
+        pages = PageContents(pdf);
+        QList<QByteArray> drawn;
+        for (const QByteArray& p : pages) {
+            QByteArray texts;
+            static const QRegularExpression textRe(QStringLiteral("\\((.*)\\) Tj"));
+            for (auto it = textRe.globalMatch(QString::fromLatin1(p)); it.hasNext();)
+                texts += it.next().captured(1).toLatin1();
+            drawn << texts;
+        }
+        EXPECT_EQ(drawn, c.pages) << pdf.constData();
+        ExpectQpdfCheck(pdf);
+    }
 }
 
 TEST_F(BatchPdf, FontsByNameAndBold)
