@@ -76,7 +76,7 @@ public:
         }
         if (painter_.begin(&printer_))
             return true;
-        why = failure(QStringLiteral("the printing system refused the job"));
+        why = failure(QStringLiteral("the printing system refused the job"), QStringLiteral("the file could not be written"));
         Abort();
         return false;
     }
@@ -85,7 +85,8 @@ public:
     {
         if (printer_.newPage() && printer_.printerState() != QPrinter::Error)
             return true;
-        reason_ = failure(QStringLiteral("the printing system refused the page"));
+        reason_ = failure(QStringLiteral("the printing system refused the page"),
+                          QStringLiteral("the page could not be written"));
         return false;
     }
     bool End() override
@@ -94,14 +95,15 @@ public:
         const bool ended = !painter_.isActive() || painter_.end();
         restoreFileName();
         if (!ended || printer_.printerState() == QPrinter::Error) {
-            reason_ = failure(QStringLiteral("the printing system reported an error"));
+            reason_ = failure(QStringLiteral("the printing system reported an error"),
+                              QStringLiteral("the file could not be written"));
             file_.reset();
             return false;
         }
         if (!file_)
             return true;
         if (!wholePdf(file_->TempFileName())) {
-            reason_ = whyCut(file_->TempFileName());
+            reason_ = whyCut(file_->TempFileName(), QStringLiteral("the file was cut short while it was written"));
             file_.reset();
             return false;
         }
@@ -129,9 +131,9 @@ private:
     }
     // Why the job failed: for a file, the system's reason of the failed
     // write; for a printer, what the printing system tells.
-    QString failure(const QString& printerText) const
+    QString failure(const QString& printerText, const QString& fileText) const
     {
-        return file_ ? whyCut(file_->TempFileName()) : printerText;
+        return file_ ? whyCut(file_->TempFileName(), fileText) : printerText;
     }
     // The PDF writer ends its file with "%%EOF" and a line feed, and writes
     // that nowhere else: a file cut short by a failed write, even by its
@@ -145,8 +147,9 @@ private:
         return f.readAll() == "%%EOF\n";
     }
     // The reason of a write that was cut: the same write again, of as much
-    // as a page may need, answers with the system's reason.
-    static QString whyCut(const QString& name)
+    // as a page may need, answers with the system's reason; noError is told
+    // when the write goes through after all.
+    static QString whyCut(const QString& name, const QString& noError)
     {
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0)
@@ -172,7 +175,7 @@ private:
         ::close(fd);
         if (err != 0)
             return QString::fromLocal8Bit(std::strerror(err));
-        return QStringLiteral("the file was cut short while it was written");
+        return noError;
     }
 
     QPrinter& printer_;
