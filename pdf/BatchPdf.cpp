@@ -72,7 +72,9 @@ QString WrapText(const QString& Text, int MaxCol)
                 while (pos <= len && (breaksAt(pos) || at(pos) == kCR || at(pos) == kLF))
                     ++pos;
             }
-            if (!existing && pos < len)
+            // Any text left, even one character, goes to the next line: the
+            // caller would otherwise cut this line one character short.
+            if (!existing && pos <= len)
                 result += kCR;
             ++breakPos;
             linePos = breakPos;
@@ -92,8 +94,10 @@ using fc::pdf::WrapText;
 // Report pixels to page points.
 constexpr double kHorzScale = 0.76;
 constexpr double kVertScale = 0.79;
-// The top of the first band on every page.
+// The top of the first band on every page, and the lowest a band may reach:
+// the same 20 points from the paper's edge below as above.
 constexpr int kTopY = 822;
+constexpr int kBottomY = 20;
 
 int HorzPoints(int pixels) { return int(fc::Round(pixels * kHorzScale)); }
 int VertPoints(int pixels) { return int(fc::Round(pixels * kVertScale)); }
@@ -109,7 +113,10 @@ public:
         for (int i = 0; i < rep.BandCount(); ++i) {
             const TARBand& band = *rep.GetBandItem(i);
             bandIndex_ = i;
-            if (band.BandState & arbsPageBreak) {
+            // A band that would reach below the page goes to the next one,
+            // as on the printed pages, so that nothing is drawn off the
+            // paper; one taller than a whole page can only start at the top.
+            if ((band.BandState & arbsPageBreak) || (y_ < kTopY && y_ - Depth(band) < kBottomY)) {
                 doc_.AddPage();
                 y_ = kTopY;
             }
@@ -122,6 +129,17 @@ public:
     }
 
 private:
+    // The points the band takes from its top: its own height, or down to
+    // the last band a merged cell of it frames.
+    int Depth(const TARBand& band) const
+    {
+        int below = 0;
+        for (int j = 0; j < band.CellCount(); ++j)
+            if (!band.GetCell(j)->Shared())
+                below = qMax(below, SpanBelow(band, j));
+        return VertPoints(band.Height()) + below;
+    }
+
     void DrawPdfCell(const TARBand& band, int index)
     {
         const TARCell& cell = *band.GetCell(index);
@@ -155,8 +173,11 @@ private:
             // with none, after the next one: then the line is cut where it
             // stops fitting (a blank beyond it shows nothing), and the rest
             // is wrapped anew.
+            // The breaks an earlier wrap put further on were placed for the
+            // line it began, not for the one the cut begins: the rest is
+            // wrapped afresh.
             if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty()) {
-                s.remove(cr, 1);
+                s.remove(kCR);
                 cr = -1;
             }
             if (cr >= 0)
@@ -166,10 +187,10 @@ private:
             n = qMax(n, 1);
             DrawPdfTextLine(x, y_ - off, w, s.left(n), cell.HAlign());
             s = s.mid(n);
-            // Every CR here was put in by an earlier wrap; when the wrap of
-            // this line broke at the same place it put in a second one, which
-            // would draw an empty line.
-            if (cr >= 0 && s.startsWith(kCR))
+            // Every CR here was put in by an earlier wrap; one where the next
+            // line starts marks the break just made (the wrap of this line,
+            // or a cut, ended there as well) and would draw an empty line.
+            while (s.startsWith(kCR))
                 s.remove(0, 1);
             off += fontSize;
         } while (!s.isEmpty());

@@ -76,7 +76,7 @@ public:
         }
         if (painter_.begin(&printer_))
             return true;
-        why = file_ ? QStringLiteral("the file could not be written") : QStringLiteral("the printing system refused the job");
+        why = failure(QStringLiteral("the printing system refused the job"), QStringLiteral("the file could not be written"));
         Abort();
         return false;
     }
@@ -85,7 +85,8 @@ public:
     {
         if (printer_.newPage() && printer_.printerState() != QPrinter::Error)
             return true;
-        reason_ = QStringLiteral("the printing system refused the page");
+        reason_ = failure(QStringLiteral("the printing system refused the page"),
+                          QStringLiteral("the page could not be written"));
         return false;
     }
     bool End() override
@@ -94,13 +95,15 @@ public:
         const bool ended = !painter_.isActive() || painter_.end();
         restoreFileName();
         if (!ended || printer_.printerState() == QPrinter::Error) {
-            reason_ = QStringLiteral("the printing system reported an error");
+            reason_ = failure(QStringLiteral("the printing system reported an error"),
+                              QStringLiteral("the file could not be written"));
+            file_.reset();
             return false;
         }
         if (!file_)
             return true;
         if (!wholePdf(file_->TempFileName())) {
-            reason_ = whyCut(file_->TempFileName());
+            reason_ = whyCut(file_->TempFileName(), QStringLiteral("the file was cut short while it was written"));
             file_.reset();
             return false;
         }
@@ -126,30 +129,53 @@ private:
         if (!target_.isEmpty())
             printer_.setOutputFileName(target_);
     }
-    // The PDF writer ends its file with "%%EOF": a file cut short by a
-    // failed write has no such end.
+    // Why the job failed: for a file, the system's reason of the failed
+    // write; for a printer, what the printing system tells.
+    QString failure(const QString& printerText, const QString& fileText) const
+    {
+        return file_ ? whyCut(file_->TempFileName(), fileText) : printerText;
+    }
+    // The PDF writer ends its file with "%%EOF" and a line feed, and writes
+    // that nowhere else: a file cut short by a failed write, even by its
+    // last byte, has no such end.
     static bool wholePdf(const QString& name)
     {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly) || f.size() < 16)
             return false;
-        f.seek(std::max<qint64>(0, f.size() - 64));
-        return f.readAll().contains("%%EOF");
+        f.seek(f.size() - 6);
+        return f.readAll() == "%%EOF\n";
     }
     // The reason of a write that was cut: the same write again, of as much
-    // as a page may need, answers with the system's reason.
-    static QString whyCut(const QString& name)
+    // as a page may need, answers with the system's reason; noError is told
+    // when the write goes through after all.
+    static QString whyCut(const QString& name, const QString& noError)
     {
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0)
             return QString::fromLocal8Bit(std::strerror(errno));
+        // A write that takes only part is no reason yet (a size limit or a
+        // full disk lets the first bytes through): the write of the rest
+        // fails with the system's own.
         const QByteArray probe(256 * 1024, '\n');
-        const ssize_t n = ::write(fd, probe.constData(), size_t(probe.size()));
-        const int err = errno;
+        qsizetype done = 0;
+        int err = 0;
+        while (done < probe.size()) {
+            const ssize_t n = ::write(fd, probe.constData() + done, size_t(probe.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                err = errno;
+                break;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
         ::close(fd);
-        if (n < probe.size())
-            return QString::fromLocal8Bit(std::strerror(n < 0 ? err : ENOSPC));
-        return QStringLiteral("the file was cut short while it was written");
+        if (err != 0)
+            return QString::fromLocal8Bit(std::strerror(err));
+        return noError;
     }
 
     QPrinter& printer_;

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 
+#include <QFile>
 #include <QPainter>
 #include <cmath>
 
@@ -237,6 +238,15 @@ void TARPrinter::PrinterSetup()
     }
 }
 
+QString ar::FileNameThatFits(const QString& stem, const QString& extension)
+{
+    constexpr qsizetype kNameMax = 255; // bytes, as the Linux file systems hold
+    QString s = stem;
+    while (!s.isEmpty() && QFile::encodeName(s + extension).size() > kNameMax)
+        s.chop(s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate() && s.at(s.size() - 2).isHighSurrogate() ? 2 : 1);
+    return s + extension;
+}
+
 void TARPrinter::Print()
 {
     if (Busy())
@@ -255,8 +265,9 @@ void TARPrinter::Print()
     if (s.printToFile)
         s.fileName = ProposedFile ? ProposedFile()
                                   : fc::ProgramFolder() + QStringLiteral("pdf/") +
-                                        (GetTitle().isEmpty() ? QStringLiteral("Report") : GetTitle()) +
-                                        QStringLiteral(".pdf");
+                                        ar::FileNameThatFits(GetTitle().isEmpty() ? QStringLiteral("Report")
+                                                                                  : GetTitle(),
+                                                             QStringLiteral(".pdf"));
     if (!fc::Printers().ExecPrintDialog(s))
         return;
     ReadPageSizeFromPrinter();
@@ -308,6 +319,9 @@ void TARPrinter::PrintPages()
     }
     int reached = fromPage_;
     bool ok = true;
+    // Every page went out; the device failed only when the job was closed
+    // (a file is written then, a spool job sent).
+    bool atEnd = false;
     try {
         for (int p = fromPage_; ok && p <= toPage_; ++p) {
             reached = p;
@@ -321,16 +335,20 @@ void TARPrinter::PrintPages()
                 ok = false;
             }
         }
-        ok = ok && job->End();
+        if (ok) {
+            atEnd = true;
+            ok = job->End();
+        }
     } catch (...) {
         ok = false;
     }
     if (!ok) {
         const QString reason = job->Reason();
         job->Abort();
-        tellPrintFailure(withReason(ar::FormatD(ar::ResStr(ar::sPrintFailed).replace(QLatin1String("%s"), name),
-                                                {reached, PageCount()}),
-                                    reason));
+        const QString text = atEnd ? ar::ResStr(ar::sPrintNotEnded).replace(QLatin1String("%s"), name)
+                                   : ar::FormatD(ar::ResStr(ar::sPrintFailed), {reached, PageCount()})
+                                         .replace(QLatin1String("%s"), name);
+        tellPrintFailure(withReason(text, reason));
     }
 }
 

@@ -16,6 +16,13 @@
 class QPainter;
 class QWidget;
 
+namespace ar {
+// Stem + extension as a file name the file system takes: the stem is
+// shortened by whole characters until the name's bytes in the file system's
+// encoding are within the 255 a name may have; the extension stays.
+QString FileNameThatFits(const QString& stem, const QString& extension);
+} // namespace ar
+
 class TARPrinter : public QObject {
     Q_OBJECT
 public:

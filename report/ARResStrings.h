@@ -36,6 +36,7 @@ enum ResString {
     sPrintNotStarted = 65217,
     sPrintFailed = 65218,
     sReportInUse = 65219,
+    sPrintNotEnded = 65220,
 };
 // The text of a number; empty for a number not in the table.
 QString ResStr(int id);

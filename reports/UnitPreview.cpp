@@ -120,7 +120,8 @@ QString TFormPrew::NomePdfProposto(const QString& riferimento)
         if (!keep)
             c = u'_';
     }
-    return s + QStringLiteral(".pdf");
+    // However long the reference, the name is one the system can write.
+    return ar::FileNameThatFits(s, QStringLiteral(".pdf"));
 }
 
 void TFormPrew::ConvToRTFClick()

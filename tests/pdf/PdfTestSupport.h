@@ -195,11 +195,16 @@ struct PdfWord {
     QString text;
 };
 
-inline std::vector<PdfWord> PdfWordsOfFile(const QString& file)
+// The words of a file with their boxes (top-down coordinates), in reading
+// order, or with drawOrder in the order the page contents draw them.
+inline std::vector<PdfWord> PdfWordsOfFile(const QString& file, bool drawOrder = false)
 {
     std::vector<PdfWord> out;
-    const ToolResult r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
-                                                               QStringLiteral("UTF-8"), file, QStringLiteral("-")});
+    QStringList args{QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (drawOrder)
+        args << QStringLiteral("-raw");
+    args << file << QStringLiteral("-");
+    const ToolResult r = RunTool(QStringLiteral("pdftotext"), args);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     static const QRegularExpression wordRe(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));

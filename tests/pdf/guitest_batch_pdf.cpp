@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "PdfTestSupport.h"
@@ -216,6 +217,64 @@ TEST_F(BatchPdf, LinesOfACell)
     }
 }
 
+// The texts of a page's lines, in the order they are drawn.
+QStringList DrawnLines(const QByteArray& page)
+{
+    QStringList out;
+    static const QRegularExpression lineRe(QStringLiteral("\\((.*)\\) Tj\n"));
+    for (auto it = lineRe.globalMatch(QString::fromLatin1(page)); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+// A discount chain breaks after a "+" wherever the next discount does not
+// fit, and is cut only inside a discount longer than the line holds: never
+// one character short of its end. Every line width the chain can meet.
+TEST_F(BatchPdf, DiscountChainsBreakOnlyAfterTheirPlusAtEveryWidth)
+{
+    for (const char* chainText : {"99,99+99,99+99,99", "10+5+2,5", "50+10+5+3+2", "12,5+13,5+0,4"}) {
+        const QString chain = QString::fromLatin1(chainText);
+        for (int n = 1; n <= chain.size(); ++n) {
+            // FixedWidth is 6 points a character at 10: the narrowest cell
+            // whose lines hold n characters and no more.
+            int pixels = 1;
+            while (fc::Round(pixels * 0.76) - 2 < 6 * n + 3)
+                ++pixels;
+            CellSpec c = Text(chain, pixels);
+            c.font = QStringLiteral("FixedWidth");
+            rep_.ClearBands();
+            AddBand(rep_, 100, {c});
+            const QStringList lines = DrawnLines(Page1());
+            const std::string where = chain.toStdString() + " at " + std::to_string(n) + ": " +
+                                      lines.join(QLatin1String(" / ")).toStdString();
+            EXPECT_EQ(lines.join(QString()), chain) << where;
+            for (int i = 0; i < lines.size(); ++i) {
+                const QString& line = lines[i];
+                EXPECT_LE(line.size(), n) << where;
+                if (i + 1 == lines.size())
+                    break;
+                if (line.endsWith(u'+')) {
+                    // Broken after a "+": the next discount would not fit.
+                    const QString& next = lines[i + 1];
+                    const qsizetype plus = next.indexOf(u'+', 1);
+                    const qsizetype nextPiece = plus < 0 ? next.size() : plus + 1;
+                    EXPECT_GT(line.size() + nextPiece, n) << where;
+                } else {
+                    // Cut: the line is full, and holds no "+" to break at.
+                    EXPECT_EQ(line.size(), n) << where;
+                    EXPECT_EQ(line.indexOf(u'+', 1), -1) << where;
+                }
+            }
+        }
+    }
+    // The one-speed table's discounts in their 40-point cell at 7 points.
+    CellSpec c = Text(QStringLiteral("99,99+99,99+99,99"), 53);
+    c.size = 7;
+    rep_.ClearBands();
+    AddBand(rep_, 100, {c});
+    EXPECT_EQ(DrawnLines(Page1()), QStringList({"99,99+", "99,99+", "99,99"}));
+}
+
 TEST_F(BatchPdf, AlignedTextIsPaddedWithTheBlanksThatFit)
 {
     // A digit is 5.56 points, a blank 2.78 in Helvetica at 10; the cell
@@ -292,14 +351,58 @@ TEST_F(BatchPdf, PagesStartOnlyAtPageBreakBands)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(pages[0], QByteArray("/F0 10 Tf\n"));
 
-    // Bands run on down one page without a break.
+    // Bands run on down the page while they fit above its lowest 20 points.
     rep_.ClearBands();
     for (int i = 0; i < 12; ++i)
         AddBand(rep_, 100, {Text(QStringLiteral("b%1").arg(i))});
     pages = PageContents(Export());
-    EXPECT_EQ(pages.size(), 1);
-    // The eleventh band's top is 822 - 10 * 79 = 32; later ones fall off the page.
-    EXPECT_TRUE(pages[0].contains("21 22 Td\n(b10) Tj")) << pages[0].constData();
+    ASSERT_EQ(pages.size(), 2);
+    // The tenth band ends at 822 - 10 * 79 = 32; the eleventh would end
+    // below the paper and starts the next page instead.
+    EXPECT_TRUE(pages[0].contains("21 101 Td\n(b9) Tj")) << pages[0].constData();
+    EXPECT_FALSE(pages[0].contains("b10"));
+    EXPECT_EQ(pages[1], QByteArray("/F0 10 Tf\nBT\n21 812 Td\n(b10) Tj\nET\nBT\n21 733 Td\n(b11) Tj\nET\n"));
+
+    // A band that ends 20 points above the paper's edge still fits; a
+    // merged cell takes the bands it spans along to the next page; a band
+    // taller than a page starts at the top and is not moved again.
+    struct BandSpec {
+        int height;
+        const char* text;
+        bool shared = false;
+    };
+    const struct {
+        QList<BandSpec> bands;
+        QList<QByteArray> pages; // the texts each page draws, in order
+    } cases[] = {
+        // 822 - 79 - Round(915 * 0.79) = 20: the second band fits, a third
+        // of one point does not.
+        {{{100, "a"}, {915, "b"}, {1, "c"}}, {"ab", "c"}},
+        // "m" would fit, but its cell reaches over the band below.
+        {{{700, "e"}, {200, "m"}, {200, "s", true}, {10, "t"}}, {"e", "mt"}},
+        {{{700, "e"}, {200, "m"}, {10, "t"}}, {"emt"}},
+        {{{100, "x"}, {1200, "H"}, {100, "i"}}, {"x", "H", "i"}},
+    };
+    for (const auto& c : cases) {
+        rep_.ClearBands();
+        for (const BandSpec& b : c.bands) {
+            CellSpec cell = Text(QLatin1String(b.text));
+            cell.sides = {1, 1, 1, 1};
+            AddBand(rep_, b.height, {cell})->GetCell(0)->SetShared(b.shared);
+        }
+        const QByteArray pdf = Export();
+        pages = PageContents(pdf);
+        QList<QByteArray> drawn;
+        for (const QByteArray& p : pages) {
+            QByteArray texts;
+            static const QRegularExpression textRe(QStringLiteral("\\((.*)\\) Tj"));
+            for (auto it = textRe.globalMatch(QString::fromLatin1(p)); it.hasNext();)
+                texts += it.next().captured(1).toLatin1();
+            drawn << texts;
+        }
+        EXPECT_EQ(drawn, c.pages) << pdf.constData();
+        ExpectQpdfCheck(pdf);
+    }
 }
 
 TEST_F(BatchPdf, FontsByNameAndBold)
@@ -463,19 +566,23 @@ TEST(BatchPdfWrap, WrapText)
         {"aaa bbb ccc", 5, "aaa \rbbb \rccc"},
         // Nothing to break at: the caller cuts.
         {"abcdefgh", 3, "abcdefgh"},
-        // A break at the second-last character adds no CR.
-        {"abcd e", 3, "abcd e"},
+        // What is left after a break goes to a line of its own, even a
+        // single last character; text that fits whole gets no break.
+        {"abcd e", 3, "abcd \re"},
+        {"abcd e", 6, "abcd e"},
+        {"abc def", 7, "abc def"},
         // An existing CR ends the line and is kept as it is.
         {"ab\rcd", 10, "ab\rcd"},
         // A point, dash or slash between digits is part of a number: no
         // break inside "1.250" (a thousand two hundred and fifty).
-        {"1.250-x/y", 2, "1.250-\rx/y"},
+        {"1.250-x/y", 2, "1.250-\rx/\ry"},
         // A chain of discounts breaks after its "+".
         {"12.5+13.5+0.4", 11, "12.5+13.5+\r0.4"},
-        {"12,5+13,5+0,4", 7, "12,5+\r13,5+0,4"},
+        {"12,5+13,5+0,4", 7, "12,5+\r13,5+\r0,4"},
+        {"12,5+13,5+0,4", 12, "12,5+13,5+\r0,4"},
         {"a\tbcd", 1, "a\t\rbcd"},
         // Quoted text is not broken inside.
-        {"'a b' c", 2, "'a b' c"},
+        {"'a b' c", 2, "'a b' \rc"},
         // Blanks after the break are passed over when looking for the next
         // line, but stay in it.
         {"ab  cd", 2, "ab \r cd"},

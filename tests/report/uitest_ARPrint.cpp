@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <QPageSize>
@@ -320,13 +321,20 @@ TEST_F(Printed, FailedJobsAreTold)
     const Case cases[] = {
         {"no start", [](auto& f) { f.failStart = true; }, "The print job on Office laser could not start.", false},
         {"page 3", [](auto& f) { f.failOnPage = 3; }, "Printing on Office laser failed at page 3 of 3.", true},
-        {"end", [](auto& f) { f.failEnd = true; }, "Printing on Office laser failed at page 3 of 3.", true},
+        {"page 3, with the device's reason",
+         [](auto& f) {
+             f.failOnPage = 3;
+             f.failReason = QStringLiteral("No space left on device");
+         },
+         "Printing on Office laser failed at page 3 of 3.\nNo space left on device", true},
+        // Every page went out: the job failed only when it was closed.
+        {"end", [](auto& f) { f.failEnd = true; }, "Printing on Office laser failed when the job ended, after its last page.", true},
         {"end, with the device's reason",
          [](auto& f) {
              f.failEnd = true;
              f.failReason = QStringLiteral("No space left on device");
          },
-         "Printing on Office laser failed at page 3 of 3.\nNo space left on device", true},
+         "Printing on Office laser failed when the job ended, after its last page.\nNo space left on device", true},
         {"no start, with the device's reason",
          [](auto& f) {
              f.failStart = true;
@@ -385,8 +393,10 @@ TEST_F(Printed, AFailedPrintToAFileIsToldWithTheReason)
             fc::test::ScopedFileSizeLimit full(8192);
             rep.Printer()->PrintPages();
         }
+        // The PDF is written when the job ends.
         EXPECT_EQ(dialogs.messages(),
-                  QStringList{QStringLiteral("Printing on %1 failed at page 3 of 3.\n%2").arg(file, fc::test::fileTooLargeText())});
+                  QStringList{QStringLiteral("Printing on %1 failed when the job ended, after its last page.\n%2")
+                                  .arg(file, fc::test::fileTooLargeText())});
         EXPECT_EQ(fc::test::readFile(file), before);
         EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf*"}, QDir::Files | QDir::Hidden), QStringList{"printed.pdf"});
         // With room again the same printer writes the file whole.
@@ -403,6 +413,68 @@ TEST_F(Printed, AFailedPrintToAFileIsToldWithTheReason)
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("The print job on %1 could not start.\n%2: \"%3\"")
                                                   .arg(nowhere, QString::fromLocal8Bit(std::strerror(ENOENT)),
                                                        dir.path() + "/missing")});
+}
+
+// Under a file-size limit anywhere below the file's size, every print to
+// the file, the first and any after it, gives the system's own reason: a
+// write that takes part of its bytes is not taken for a full disk.
+TEST_F(Printed, EveryPrintPastAFileSizeLimitSaysFileTooLarge)
+{
+    const QString file = dir.path() + "/limited.pdf";
+    build(100);
+    qint64 whole = 0;
+    {
+        ScopedPdfFilePrinter printer(file);
+        rep.Printer()->PrintPages();
+        whole = QFileInfo(file).size();
+    }
+    ASSERT_GT(whole, 20000) << "a file of many writes";
+    const QByteArray before = fc::test::readFile(file);
+    for (const qint64 limit : {qint64(1000), qint64(4096), whole / 3, whole / 2, whole - 100, whole - 1}) {
+        SCOPED_TRACE(limit);
+        ScopedPdfFilePrinter printer(file);
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            ScopedScriptedDialogs dialogs;
+            {
+                fc::test::ScopedFileSizeLimit full(limit);
+                rep.Printer()->PrintPages();
+            }
+            ASSERT_EQ(dialogs.messages().size(), 1) << "a file of " << QFileInfo(file).size() << " bytes, whole "
+                                                    << whole;
+            EXPECT_TRUE(dialogs.messages()[0].endsWith(QLatin1Char('\n') + fc::test::fileTooLargeText()))
+                << dialogs.messages()[0].toStdString();
+            EXPECT_EQ(fc::test::readFile(file), before);
+        }
+    }
+}
+
+// A name is cut by whole characters to the 255 bytes a file name may have
+// in UTF-8, its extension kept: never half a character, never a byte over.
+TEST(FileNames, CutToWholeCharactersWithinTheLimit)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x8F\xA8"); // 4 bytes, two UTF-16 units
+    const struct {
+        QString stem;
+        QString name;
+    } cases[] = {
+        {QStringLiteral("Report"), QStringLiteral("Report.pdf")},
+        {QString(251, u'a'), QString(251, u'a') + ".pdf"},
+        {QString(300, u'a'), QString(251, u'a') + ".pdf"},
+        // 125 two-byte letters and ".pdf" make 254 bytes; one more is 256.
+        {QString(200, u'\u00E8'), QString(125, u'\u00E8') + ".pdf"},
+        {QStringLiteral("a") + QString(200, u'\u00E8'), QStringLiteral("a") + QString(125, u'\u00E8') + ".pdf"},
+        // 62 four-byte characters and ".pdf": 252 bytes.
+        {emoji.repeated(100), emoji.repeated(62) + ".pdf"},
+        {QStringLiteral("ab") + emoji.repeated(100), QStringLiteral("ab") + emoji.repeated(62) + ".pdf"},
+        {QStringLiteral("abc") + emoji.repeated(100), QStringLiteral("abc") + emoji.repeated(62) + ".pdf"},
+    };
+    for (const auto& c : cases) {
+        const QString got = ar::FileNameThatFits(c.stem, QStringLiteral(".pdf"));
+        EXPECT_EQ(got, c.name) << c.stem.size();
+        EXPECT_LE(got.toUtf8().size(), 255);
+        EXPECT_FALSE(got.toUtf8().contains("\xEF\xBF\xBD")) << "half a character";
+    }
 }
 
 // A print dialog that changes the printer's metrics rebuilds the pages;

@@ -236,6 +236,65 @@ TEST_F(LongTexts, ALongReferenceGrowsItsBandInThePreviewThePrintAndThePdf)
     }
 }
 
+// A reference of any length (the field has none): the PDF carries every
+// text of the report, in its order, and all of it inside the paper, however
+// many pages the reference pushes the rest of the report onto.
+TEST_F(LongTexts, AReferenceOfAnyLengthLeavesEveryTextOfThePdfOnThePage)
+{
+    const QString words =
+        QStringLiteral("Ampliamento uffici direzionali, piano 2/3 lato nord-est: sostituzione dei "
+                       "ventilconvettori (4 tubi) sala riunioni ala B.12 città di Modena ");
+    auto reference = [&words](int length) {
+        QString s;
+        while (s.size() < length)
+            s += words;
+        return s.left(length);
+    };
+    QList<int> lengths{1, 2, 3, 5, 10, 30, 100, 250, 500};
+    for (int n = 750; n <= 4000; n += 250)
+        lengths << n;
+    for (const auto& r : kReports) {
+        for (int length : lengths) {
+            SCOPED_TRACE(std::string(r.name) + " reference of " + std::to_string(length));
+            longModels(1, QString::fromLatin1(kDescrizioni[0]));
+            in.Riferimento = reference(length);
+            ASSERT_TRUE(r.build(in, form));
+            // What the preview shows: every cell's text, band by band.
+            QString shown;
+            for (int i = 0; i < rep().BandCount(); ++i) {
+                const TARBand* b = rep().GetBand(i);
+                for (int j = 0; j < b->CellCount(); ++j)
+                    if (!b->GetCell(j)->Shared())
+                        shown += squeezed(b->GetCell(j)->S());
+            }
+            const QString file = pf.file(QStringLiteral("%1-%2.pdf").arg(QLatin1String(r.name)).arg(length));
+            ExportReportToPdf(rep(), file);
+            QString read;
+            int outside = 0;
+            for (const fc::test::PdfWord& w : fc::test::PdfWordsOfFile(file, true)) {
+                read += QString(w.text)
+                            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+                            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+                if (w.xMin < 0 || w.xMax > 596 || w.yMin < 0 || w.yMax > 842) {
+                    if (++outside <= 5)
+                        ADD_FAILURE() << "\"" << w.text.toStdString() << "\" on page " << w.page << " at " << w.xMin
+                                      << ".." << w.xMax << " x " << w.yMin << ".." << w.yMax << " is off the paper";
+                }
+            }
+            EXPECT_EQ(outside, 0);
+            qsizetype at = 0;
+            while (at < read.size() && at < shown.size() && read[at] == shown[at])
+                ++at;
+            EXPECT_EQ(read, shown) << "first difference at " << at << " of " << shown.size() << ": read \""
+                                   << read.mid(at - 20, 60).toStdString() << "\", shown \""
+                                   << shown.mid(at - 20, 60).toStdString() << "\"";
+        }
+    }
+}
+
 // A discount chain that needs two lines breaks after a "+", never inside a
 // number, in the preview and in the PDF, under either pair of separators.
 TEST_F(LongTexts, ADiscountChainBreaksOnlyAfterAPlus)

@@ -21,6 +21,7 @@
 #include "report/ARResStrings.h"
 #include "tests/support/OfficeFixture.h"
 #include "report/ARVFS.h"
+#include "tests/report/ViewTestUtil.h"
 
 using namespace rtest;
 
@@ -188,6 +189,56 @@ TEST(PreviewName, ProposedPdfName)
                  {"a.b:c", "a_b_c.pdf"}};
     for (const Case& c : cases)
         EXPECT_EQ(TFormPrew::NomePdfProposto(QString::fromUtf8(c.rif)), QString::fromUtf8(c.name)) << c.rif;
+
+    // However long the reference, the name fits the 255 bytes a file name
+    // may have, its beginning kept and ".pdf" after it.
+    const struct {
+        QString rif;
+        QString name;
+    } longCases[] = {
+        {QString(251, u'a'), QString(251, u'a') + ".pdf"},
+        {QString(252, u'a'), QString(251, u'a') + ".pdf"},
+        {QString(4000, u'b'), QString(251, u'b') + ".pdf"},
+        {QStringLiteral("Città ").repeated(100), QStringLiteral("Citt_ ").repeated(41) + "Citt_.pdf"},
+    };
+    for (const auto& c : longCases) {
+        EXPECT_EQ(TFormPrew::NomePdfProposto(c.rif), c.name) << c.rif.size();
+        EXPECT_LE(QFile::encodeName(TFormPrew::NomePdfProposto(c.rif)).size(), 255);
+    }
+}
+
+// "--> PDF" and a print to a file with a reference of any length: the
+// proposed name, taken as it is, is written, with no error.
+TEST_F(Preview, ALongReferenceGivesANameTheSystemCanWrite)
+{
+    fc::pdf::RegisterPdfClasses();
+    models(2);
+    ASSERT_TRUE(reportUnaVelocita(in, form));
+    for (int length : {100, 250, 251, 252, 300, 4000}) {
+        SCOPED_TRACE(length);
+        const QString reference = QStringLiteral("Uffici piano 2 lato nord ").repeated(200).left(length);
+        form.TestoRiferimento = [&] { return reference; };
+        const QString name = pf.file(QStringLiteral("pdf/") + TFormPrew::NomePdfProposto(reference));
+        QFile::remove(name);
+        dialogs.clear();
+        // The dialog hands back the proposed name unchanged.
+        dialogs.answerFile(pf.file("pdf/") + TFormPrew::NomePdfProposto(reference));
+        form.ConvToRTF->click();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(fc::test::readFile(name).startsWith("%PDF"));
+        QFile::remove(name);
+
+        // Printing to that file through the real printer.
+        dialogs.clear();
+        {
+            viewtest::ScopedPdfFilePrinter printer(form.UserRep->Printer()->ProposedFile());
+            form.UserRep->ShowPrintProgress = false;
+            ASSERT_TRUE(form.UserRep->BuildPages(QStringLiteral("x")));
+            form.UserRep->Printer()->PrintPages();
+        }
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_TRUE(fc::test::readFile(name).startsWith("%PDF"));
+    }
 }
 
 TEST_F(Preview, PdfNameExtensionAndOverwriteQuestion)
