@@ -35,8 +35,8 @@ QString ResStr(int id)
     case sPrintNotStarted: return QStringLiteral("The print job on %s could not start.");
     case sPrintFailed: return QStringLiteral("Printing on %s failed at page %d of %d.");
     case sReportInUse:
-        return QStringLiteral("The report is in use while its pages are built, printed or exported: it changes "
-                              "once that has ended.");
+        return QStringLiteral("The report is in use while its pages are built, printed or exported: nothing "
+                              "was done. Try again once that has ended.");
     }
     return QString();
 }

@@ -1,0 +1,126 @@
+// The main window and the preview window wired as the program wires them:
+// a calculation run pressed while the preview is busy with its report.
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ShellFixture.h"
+#include "platform/CheckListBox.h"
+#include "platform/RadioGroup.h"
+#include "report/ARPrinter.h"
+#include "report/ARResStrings.h"
+#include "report/ARRep.h"
+#include "report/ARUserRep.h"
+#include "reports/UnitPreview.h"
+#include "shell/ReportMainWindow.h"
+#include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
+
+using namespace fc::test;
+
+namespace {
+
+class CalcolaAnteprima : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        sep = std::make_unique<ScopedSeparators>('.', ',');
+        standardFolder();
+        for (const char* t : {"Rep1Vel.AR", "Rep9Col.AR", "RepPann.AR"})
+            dir.write(QLatin1String(t), readFile(dataFile(QLatin1String(t))));
+        open();
+        preview = std::make_unique<TFormPrew>();
+        collegaAnteprima(*window, *preview);
+    }
+    void TearDown() override
+    {
+        TARPrinter::SetPreviewRunner(nullptr);
+        preview.reset();
+        ShellTest::TearDown();
+    }
+    // Walks the wizard to the last page as a user would, then presses Calcola.
+    void run()
+    {
+        dialogs.clear();
+        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
+            f().Avanti->click();
+        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+        f().BitBtnCalc->click();
+    }
+    QString reportText()
+    {
+        QString out;
+        const TARRep& rep = *preview->UserRep->Rep();
+        for (int i = 0; i < rep.BandCount(); ++i) {
+            const TARBand* b = rep.GetBand(i);
+            for (int j = 0; j < b->CellCount(); ++j)
+                out += b->GetCell(j)->S() + QLatin1Char('|');
+            out += QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    std::unique_ptr<ScopedSeparators> sep;
+    std::unique_ptr<TFormPrew> preview;
+};
+
+// Calcola pressed while the preview builds its pages (the event loop turns
+// at each new page) is refused before it changes anything: the result grid,
+// the report and its kind stay as they were, also once the build has
+// ended, as the message says. Pressed again afterwards, the run goes
+// through with what was chosen meanwhile.
+TEST_F(CalcolaAnteprima, CalcolaWhileThePreviewBuildsItsPagesIsRefusedWhole)
+{
+    f().CheckAll->click();
+    f().TipoReport->Button(2)->click(); // the panel: a page a model
+    run();
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    ASSERT_TRUE(preview->isVisible());
+    const QString grid = dump();
+    const QString report = reportText();
+    ASSERT_GE(g().RowCount(), 2);
+    ASSERT_TRUE(preview->UserRep->Path().endsWith("RepPann.AR"));
+
+    // Chosen just before: another report kind and one model fewer.
+    f().TipoReport->Button(0)->click();
+    for (int i = 0; i < f().ListaModelli->Count(); ++i)
+        if (f().ListaModelli->Checked(i)) {
+            f().ListaModelli->SetChecked(i, false);
+            break;
+        }
+
+    int previews = 0, pages = 0;
+    TARPrinter::SetPreviewRunner([&](TARPrinter& p) {
+        ++previews;
+        pages = p.PageCount();
+    });
+    QStringList told;
+    QString gridDuring;
+    bool during = false;
+    QTimer::singleShot(0, preview.get(), [&] {
+        during = preview->UserRep->BuildingPages();
+        dialogs.clear();
+        f().BitBtnCalc->click();
+        told = dialogs.messages();
+        gridDuring = dump();
+    });
+    preview->Button3->click();
+    ASSERT_TRUE(during) << "the click came while the pages were built";
+    EXPECT_EQ(told, QStringList{ar::ResStr(ar::sReportInUse)});
+    EXPECT_EQ(gridDuring, grid);
+    EXPECT_EQ(previews, 1);
+    EXPECT_GE(pages, 2);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(dump(), grid);
+    EXPECT_EQ(reportText(), report);
+    EXPECT_TRUE(preview->UserRep->Path().endsWith("RepPann.AR"));
+
+    run();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_NE(dump(), grid);
+    EXPECT_NE(reportText(), report);
+    EXPECT_TRUE(preview->UserRep->Path().endsWith("Rep9Col.AR")) << "the kind chosen meanwhile";
+}
+
+} // namespace
