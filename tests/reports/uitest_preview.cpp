@@ -448,7 +448,7 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
         dialogs.clear();
         dialogs.answerFile(target);
         form.Button1->click();
-        EXPECT_EQ(seen, st.told);
+        EXPECT_EQ(seen.toStdString(), st.told.toStdString());
         EXPECT_EQ(previews, 0);
         EXPECT_EQ(rep().BandCount(), bands);
         EXPECT_EQ(QFileInfo::exists(target), st.written);
@@ -506,7 +506,7 @@ TEST_F(Preview, ButtonsClickedWhileThePagesAreBuiltAreRefusedBeforeAnyDialog)
         });
         form.Button3->click();
         TARPrinter::SetPreviewRunner(nullptr);
-        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(told.toStdString(), c.told.toStdString());
         EXPECT_EQ(dialogsDuring, c.told == ar::ResStr(ar::sReportInUse) ? 1u : 0u) << "no file dialog";
         for (const auto& e : dialogs.log())
             EXPECT_EQ(e.kind, ScriptedDialogs::Entry::Message);
@@ -552,7 +552,7 @@ TEST_F(Preview, TheWorkbooksFinalSaveShowsThatItCanNoLongerBeStopped)
     form.Button1->click();
     EXPECT_TRUE(saved);
     EXPECT_FALSE(abortShown);
-    EXPECT_EQ(line, QStringLiteral("Salvataggio: non si può più interrompere"));
+    EXPECT_EQ(line.toStdString(), "Salvataggio: non si può più interrompere");
     EXPECT_TRUE(fits);
     EXPECT_FALSE(aborted);
     const QStringList lines = office.Lines();

@@ -106,7 +106,7 @@ TEST_F(CalcolaAnteprima, CalcolaWhileThePreviewBuildsItsPagesIsRefusedWhole)
     });
     preview->Button3->click();
     ASSERT_TRUE(during) << "the click came while the pages were built";
-    EXPECT_EQ(told, QStringList{ar::ResStr(ar::sReportInUse)});
+    EXPECT_EQ(told.join(QLatin1Char('|')).toStdString(), ar::ResStr(ar::sReportInUse).toStdString());
     EXPECT_EQ(gridDuring, grid);
     EXPECT_EQ(previews, 1);
     EXPECT_GE(pages, 2);
