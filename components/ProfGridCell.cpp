@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -42,9 +43,11 @@ namespace {
 // Fixed-size blocks carved from slabs that are never given back; a freed
 // cell's block is the next one handed out. Per thread, since the pool
 // takes no lock; a block freed on another thread joins that thread's list.
-// Under the address sanitizer every block in the pool is poisoned, so that
-// a cell used after it went back is caught as on the plain heap, and the
-// sanitizer builds run the very code the program runs.
+// Under the address sanitizer every block in the pool is poisoned, and a
+// freed block waits in a quarantine behind the blocks freed after it
+// before it is handed out again, so that a cell used after it went back is
+// caught as on the plain heap even when new cells were made meanwhile; the
+// sanitizer builds otherwise run the very code the program runs.
 #if defined(__SANITIZE_ADDRESS__)
 void poison(void* p, size_t n) { __asan_poison_memory_region(p, n); }
 void unpoison(void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
@@ -53,6 +56,13 @@ void poison(void*, size_t) {}
 void unpoison(void*, size_t) {}
 #endif
 constexpr bool kPooled = true;
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks a freed cell waits before its block is used again (about 1.5 MB
+// of cells, a result grid's worth).
+constexpr size_t kQuarantine = 8192;
+#else
+constexpr size_t kQuarantine = 0;
+#endif
 
 struct FreeBlock {
     FreeBlock* next;
@@ -81,10 +91,20 @@ public:
     }
     void give(void* p, size_t size)
     {
+        const size_t block = blockSize(size);
+        if constexpr (kQuarantine > 0) {
+            poison(p, block);
+            quarantine_.push_back(p);
+            if (quarantine_.size() <= kQuarantine)
+                return;
+            p = quarantine_.front();
+            quarantine_.pop_front();
+            unpoison(p, block);
+        }
         auto* b = static_cast<FreeBlock*>(p);
         b->next = free_;
         free_ = b;
-        poison(b, blockSize(size));
+        poison(b, block);
     }
     static size_t blockSize(size_t size)
     {
@@ -104,6 +124,8 @@ private:
         slabs->push_back(slab);
     }
     FreeBlock* free_ = nullptr;
+    // Oldest first; empty outside the sanitizer builds.
+    std::deque<void*> quarantine_;
 };
 
 CellPool& cellPool()

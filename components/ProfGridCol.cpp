@@ -104,6 +104,15 @@ void TProfGridCol::SetVisible(bool value)
 {
     if (value == visible_)
         return;
+    // An editor left open on a cell that loses this column would keep what
+    // is typed where nobody sees it: it closes first, as for any change of
+    // the grid's shape, and the column stays when the editor stays open.
+    if (!value && grid_->EditorMode() && grid_->col_ >= 0 && grid_->col_ < int(grid_->columns_.size())
+        && Slot(grid_->row_) && Slot(grid_->row_) == grid_->columns_[size_t(grid_->col_)]->Slot(grid_->row_)) {
+        grid_->SetEditorMode(false);
+        if (grid_->EditorMode())
+            return;
+    }
     visible_ = value;
     // Spans of merged cells over this column change width.
     grid_->rewrapAll_ = true;

@@ -1657,8 +1657,17 @@ void TProfGridWidget::KeyDown(int& key, Qt::KeyboardModifiers shift)
             const int pc = c;
             const int pr = r;
             TProfGridCell& x = Cell(c, r);
+            // The columns next to the cell's visible span, beyond the hidden
+            // columns the cell still covers: stepping into those would land
+            // on the same cell again.
+            int next = x.RightVisibleCol() + 1;
+            while (next < ColCount() && &Cell(next, r) == &x)
+                ++next;
+            int before = x.LeftVisibleCol() - 1;
+            while (before >= firstCol && &Cell(before, r) == &x)
+                --before;
             if (forward) {
-                if (x.RightVisibleCol() >= ColCount() - 1) {
+                if (next > ColCount() - 1) {
                     if (r >= RowCount() - 1) {
                         if (o.Has(pgoTabThrough)) {
                             c = firstCol;
@@ -1669,10 +1678,10 @@ void TProfGridWidget::KeyDown(int& key, Qt::KeyboardModifiers shift)
                         r = r + 1;
                     }
                 } else {
-                    c = x.RightVisibleCol() + 1;
+                    c = next;
                 }
             } else {
-                if (x.LeftVisibleCol() <= firstCol) {
+                if (before < firstCol) {
                     if (r <= firstRow) {
                         if (o.Has(pgoTabThrough)) {
                             c = ColCount() - 1;
@@ -1683,8 +1692,16 @@ void TProfGridWidget::KeyDown(int& key, Qt::KeyboardModifiers shift)
                         r = r - 1;
                     }
                 } else {
-                    c = x.LeftVisibleCol() - 1;
+                    c = before;
                 }
+            }
+            // A hidden column of a merged cell that shows elsewhere: the
+            // walk stops on the cell, at its shown column nearest the start.
+            if (!Shown(c, r)) {
+                const TProfGridCell& y = Cell(c, r);
+                const int shown = forward ? y.LeftVisibleCol() : y.RightVisibleCol();
+                if (&y != &x && Shown(shown, r))
+                    c = shown;
             }
             if (c == pc && r == pr) {
                 // At the edge with only columns that are no tab stops beyond.

@@ -39,6 +39,12 @@ bool TARCustomExport::StepProgress()
     return !abort;
 }
 
+void TARCustomExport::SavingProgress()
+{
+    if (OnSaving)
+        OnSaving(this);
+}
+
 void TARCustomExport::EndProgress()
 {
     if (OnProgress) {

@@ -28,6 +28,9 @@ public:
     // Empty: no file is written.
     QString FileName;
     TARExportProgressEvent OnProgress;
+    // The file is about to be written, after the last step: from here the
+    // export runs to its end and can no longer be stopped.
+    std::function<void(QObject* sender)> OnSaving;
 
     // Exports ARRep's document.
     virtual void Execute() = 0;
@@ -38,6 +41,8 @@ protected:
     // False when the handler asked to stop.
     bool StepProgress();
     void EndProgress();
+    // Before the file is written: fires OnSaving.
+    void SavingProgress();
 
 private:
     QPointer<TARGridRep> arRep_;

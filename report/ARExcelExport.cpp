@@ -282,8 +282,10 @@ void TARExcelExport::Execute()
                 break;
         }
 
-        if (!FileName.isEmpty() && !stopped)
+        if (!FileName.isEmpty() && !stopped) {
+            SavingProgress();
             book->SaveAs(FileName);
+        }
     } catch (...) {
         failure = std::current_exception();
     }

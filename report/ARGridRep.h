@@ -133,14 +133,15 @@ public:
     bool ShowEditor(QChar ch);
 
     // Paging and preview. Page building processes pending events at each
-    // new page; a build asked for meanwhile is refused (False).
+    // new page; a build asked for meanwhile is refused (False), one asked
+    // for while an export reads the report raises EReportInUse.
     bool BuildPages(const QString& caption);
     bool BuildingPages() const { return ps_ != nullptr; }
     // The report is in use while its pages are built or an export reads it:
     // the event loop turns meanwhile, and nothing may change the bands
     // being read. A fill (Clear, the template, variables, bands) raises
-    // EReportInUse then; a build, a print or printer setup is refused as a
-    // second click is.
+    // EReportInUse then, as does a build during an export; a build during
+    // the build, a print or printer setup is refused as a second click is.
     bool InUse() const { return BuildingPages() || inUse_ > 0; }
     void CheckNotInUse() const;
     // Holds the report in use for as long as it lives (an export); a grid

@@ -48,10 +48,12 @@ void TARGridRep::CalcHeaderFooter(TARRep* tmpl)
 bool TARGridRep::BuildPages(const QString& caption)
 {
     // A second click that arrives while the pages are built must not free
-    // the layout state the running build uses, nor may a build change the
-    // bands an export reads.
-    if (InUse())
+    // the layout state the running build uses: it is let go of as a repeated
+    // click. Nor may a build change the bands an export reads: that
+    // refusal is told.
+    if (BuildingPages())
         return false;
+    CheckNotInUse();
     ClearSelection();
     ps_ = std::make_unique<PageState>();
     PageState& s = *ps_;

@@ -36,8 +36,8 @@ QString ResStr(int id)
     case sPrintFailed: return QStringLiteral("Printing on %s failed at page %d of %d.");
     case sPrintNotEnded: return QStringLiteral("Printing on %s failed when the job ended, after its last page.");
     case sReportInUse:
-        return QStringLiteral("The report is in use while its pages are built, printed or exported: it changes "
-                              "once that has ended.");
+        return QStringLiteral("The report is in use while its pages are built, printed or exported: nothing "
+                              "was done. Try again once that has ended.");
     }
     return QString();
 }

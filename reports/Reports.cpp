@@ -216,6 +216,8 @@ void ReportFrame::collectModels()
 
 bool ReportFrame::Run(const std::function<void()>& page)
 {
+    // Refused before anything of the report or its window changes.
+    rep_.CheckNotInUse();
     fc::WaitCursor cursor;
 
     const TReportPrezzi& p = in_.Prezzi;

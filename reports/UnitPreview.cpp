@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,6 +53,7 @@ TFormPrew::TFormPrew(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     ARExcelExport1->OnProgress = [this](QObject*, TARExportProgressStage stage, int percentDone, bool& abort) {
         abort = ARExcelExport1Progress(stage, percentDone);
     };
+    ARExcelExport1->OnSaving = [this](QObject*) { ARExcelExport1Saving(); };
     UserRep->setObjectName(QStringLiteral("UserRep"));
     UserRep->SetUnits(uPix);
     UserRep->Options = 0;
@@ -165,6 +167,8 @@ void TFormPrew::ConvToRTFClick()
 
 void TFormPrew::Button1Click()
 {
+    // Not while the pages are built: refused before a file name is asked for.
+    UserRep->CheckNotInUse();
     // The workbook is written in the Office Open XML format, so the proposed
     // name and the filter carry its extension.
     TFileDialogRequest req;
@@ -241,6 +245,20 @@ bool TFormPrew::ARExcelExport1Progress(TARExportProgressStage stage, int percent
         break;
     }
     return false;
+}
+
+void TFormPrew::ARExcelExport1Saving()
+{
+    // The save runs without turning the event loop and is not cut short: an
+    // Abort offered meanwhile would promise what does not happen.
+    if (!ExportProgressDlg)
+        return;
+    ExportProgressDlg->AbortBtn->setEnabled(false);
+    // The line across the whole window, for a text longer than a page count.
+    QLabel* line = ExportProgressDlg->PagesLabel;
+    line->setGeometry(8, line->y(), ExportProgressDlg->width() - 16, line->height());
+    line->setText(msg(QStringLiteral("Salvataggio: non si può più interrompere")));
+    ExportProgressDlg->repaint();
 }
 
 void TFormPrew::closeEvent(QCloseEvent* e)

@@ -44,6 +44,9 @@ public:
     // The export's progress in its window; true when the export is to stop
     // (Abort pressed, or this window closed).
     bool ARExcelExport1Progress(TARExportProgressStage stage, int percentDone);
+    // The workbook is being saved: its window shows that this can no longer
+    // be stopped.
+    void ARExcelExport1Saving();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -169,6 +169,10 @@ void TDodedaVO::eseguiCalcolo()
 
 void TDodedaVO::CalcolaClick()
 {
+    // A run whose report would be refused at its end is refused whole,
+    // before the result grid or the engine's state changes.
+    if (OnPrimaDelCalcolo)
+        OnPrimaDelCalcolo();
     if (!validaPagina(1))
         return;
     SGRisultati.SetRowCount(1);

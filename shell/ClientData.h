@@ -137,6 +137,10 @@ public:
     // Runs when the results are ready for the report chosen on the last
     // page (its TipoReport item); the reports and their preview connect here.
     std::function<void(int tipoReport)> OnRisultatiPronti;
+    // Runs when Calcola is pressed, before the run changes anything; raises
+    // when the report the run would fill cannot be filled now (its preview
+    // is building its pages or exporting it), which refuses the whole run.
+    std::function<void()> OnPrimaDelCalcolo;
     // Runs when the last page (Calcola) is shown, by any road.
     std::function<void()> OnPaginaCalcola;
     // The text a speed that could not be rated shows in the result rows.

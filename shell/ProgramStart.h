@@ -46,11 +46,10 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
     {
         TDodedaVO mainWindow;
         // The preview window, which the calculation run fills with the report
-        // chosen on the last page.
+        // chosen on the last page; its templates are read while the user
+        // looks at the last page.
         TFormPrew formPrew;
-        mainWindow.OnRisultatiPronti = [&mainWindow, &formPrew](int) { costruisciReport(mainWindow, formPrew); };
-        // Its templates are read while the user looks at the last page.
-        mainWindow.OnPaginaCalcola = [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew); };
+        collegaAnteprima(mainWindow, formPrew);
         // The image window's creation shows the first family's picture, and
         // its size bounds the product pictures.
         TImgs imgs([&mainWindow](TImgs&) { mainWindow.caricaImmagineFamiglia(); });

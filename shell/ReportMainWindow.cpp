@@ -87,3 +87,10 @@ void preparaReport(TDodedaVO& main, TFormPrew& form)
     const auto* g = child<TRadioGroup>(main, "TipoReport");
     preparaReport(form, g ? g->ItemIndex() : 0);
 }
+
+void collegaAnteprima(TDodedaVO& main, TFormPrew& form)
+{
+    main.OnRisultatiPronti = [&main, &form](int) { costruisciReport(main, form); };
+    main.OnPaginaCalcola = [&main, &form] { preparaReport(main, form); };
+    main.OnPrimaDelCalcolo = [&form] { form.UserRep->CheckNotInUse(); };
+}

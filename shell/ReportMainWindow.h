@@ -14,3 +14,8 @@ TReportInputs leggiReportInputs(TDodedaVO& main);
 bool costruisciReport(TDodedaVO& main, TFormPrew& form);
 // The templates prepared ahead, the report chosen in the window first.
 void preparaReport(TDodedaVO& main, TFormPrew& form);
+// The main window's calculation runs fill the preview window: the report
+// built when the results are ready, the templates read ahead on the last
+// page, and a run refused before it starts while the preview's report is
+// in use.
+void collegaAnteprima(TDodedaVO& main, TFormPrew& form);

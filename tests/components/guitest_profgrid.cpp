@@ -552,10 +552,11 @@ TEST(ProfGrid, ShrinkingRowsIsDeletingThemFromTheLast)
     }
 }
 
-// Cells come from the grid's own pool in every build, the sanitizer's too:
-// a cell let go of gives its block to the next one made, and under the
-// address sanitizer a block in the pool is poisoned, so that a cell used
-// after it went back is caught as on the plain heap.
+// Cells come from the grid's own pool in every build, the sanitizer's too.
+// In the program a cell let go of gives its block to the next one made.
+// Under the address sanitizer a block in the pool is poisoned and a freed
+// block is kept out of use for a while, so that a cell used after it went
+// back is caught as on the plain heap, also once new cells were made.
 TEST(ProfGridCellPool, TheSanitizerBuildRunsThePoolAndCatchesACellUsedAfterItWentBack)
 {
     TProfGrid g;
@@ -564,18 +565,31 @@ TEST(ProfGridCellPool, TheSanitizerBuildRunsThePoolAndCatchesACellUsedAfterItWen
     const void* last = &g.Cell(1, 2);
     g.SetRowCount(2);
     g.SetRowCount(3);
-    EXPECT_EQ(static_cast<const void*>(&g.Cell(1, 2)), last) << "the block went back to the pool and out again";
 #if defined(__SANITIZE_ADDRESS__)
+    EXPECT_NE(static_cast<const void*>(&g.Cell(1, 2)), last) << "the freed block waits before it is used again";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            TProfGrid d;
-            d.SetColCount(2);
-            d.SetRowCount(3);
-            TProfGridCell* gone = &d.Cell(1, 2);
-            d.SetRowCount(1);
-            std::fprintf(stderr, "%d\n", gone->TopRow());
-        },
-        "use-after-poison");
+    struct Case {
+        const char* name;
+        bool newCell; // one new cell made between the free and the read
+    };
+    for (const Case c : {Case{"read at once", false}, Case{"read after a new cell was made", true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                TProfGrid d;
+                d.SetColCount(2);
+                d.SetRowCount(3);
+                TProfGridCell* gone = &d.Cell(1, 2);
+                d.SetRowCount(2);
+                if (c.newCell) {
+                    d.SetRowCount(3);
+                    std::fprintf(stderr, "new %p\n", static_cast<void*>(&d.Cell(1, 2)));
+                }
+                std::fprintf(stderr, "%d\n", gone->TopRow());
+            },
+            "use-after-poison");
+    }
+#else
+    EXPECT_EQ(static_cast<const void*>(&g.Cell(1, 2)), last) << "the block went back to the pool and out again";
 #endif
 }

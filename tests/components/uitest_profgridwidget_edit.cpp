@@ -242,6 +242,52 @@ TEST_F(GridEdit, TheEditorCoversAMergedCellAndWrapsLikeIt)
     EXPECT_EQ(g.RowHeights(1), wrapped);
 }
 
+// Hiding the column of the cell being edited closes the editor as a move
+// would, keeping what was typed; nothing typed afterwards lands in the
+// hidden cell. When the edit may not end, the column stays shown. Hiding
+// another column leaves the editor open.
+TEST_F(GridEdit, HidingTheEditedColumnClosesTheEditor)
+{
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged over columns 1..2, 2 hidden" : "column 1 hidden");
+        changes.clear();
+        TProfGridWidget& g = Editable();
+        if (merged)
+            ASSERT_TRUE(g.MergeCells(1, 1, 2, 1));
+        const int hidden = merged ? 2 : 1;
+        g.SelectCell(1, 1);
+        g.SetEditorMode(true);
+        ASSERT_TRUE(g.EditorMode());
+        Type(Ed(), QStringLiteral("q"));
+        g.Columns(hidden).SetVisible(false);
+        EXPECT_FALSE(g.Columns(hidden).Visible());
+        EXPECT_FALSE(g.EditorMode());
+        EXPECT_FALSE(g.InplacePanel()->isVisible());
+        EXPECT_EQ(g.Cell(1, 1).Text(), QStringLiteral("qabc"));
+        EXPECT_EQ(changes, QStringList{QStringLiteral("1,1:abc>qabc")});
+        if (!merged) {
+            Key(&g, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            EXPECT_FALSE(g.EditorMode());
+            EXPECT_EQ(g.Cell(1, 1).Text(), QStringLiteral("qabc"));
+        }
+    }
+
+    TProfGridWidget& g = Editable();
+    g.SetEditorMode(true);
+    Type(Ed(), QStringLiteral("z"));
+    allowExit = false;
+    g.Columns(1).SetVisible(false);
+    EXPECT_TRUE(g.Columns(1).Visible()) << "the edit may not end: the column stays";
+    EXPECT_TRUE(g.EditorMode());
+    EXPECT_GT(g.ColWidths(1), 0);
+    allowExit = true;
+    g.Columns(3).SetVisible(false);
+    EXPECT_TRUE(g.EditorMode()) << "another column";
+    EXPECT_FALSE(g.Columns(3).Visible());
+    g.SetEditorMode(false);
+    EXPECT_EQ(g.Cell(1, 1).Text(), QStringLiteral("zabc"));
+}
+
 TEST_F(GridEdit, AnApplicationControlEditsTheCell)
 {
     TProfGridWidget& g = Editable();

@@ -160,6 +160,55 @@ TEST_F(GridInput, HiddenColumnsAreSteppedOver)
     }
 }
 
+// A merged cell whose first or last column is hidden is one stop of the
+// walk: the keys leave it for the next shown column beyond its span, also
+// to the next or previous row, and reach it from either side.
+TEST_F(GridInput, AMergedCellWithAHiddenEdgeColumnIsOneStop)
+{
+    const struct Case {
+        const char* name;
+        int left, right; // the merged columns of the start row
+        int hidden;
+        TProfGridOptions add;
+        int c0, r0;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int c1, r1;
+    } cases[] = {
+        {"Right out of 2..3, 3 hidden", 2, 3, 3, {}, 2, 2, Qt::Key_Right, Qt::NoModifier, 4, 2},
+        {"Tab out of 2..3, 3 hidden", 2, 3, 3, {}, 2, 2, Qt::Key_Tab, Qt::NoModifier, 4, 2},
+        {"Right into 2..3, 3 hidden", 2, 3, 3, {}, 1, 2, Qt::Key_Right, Qt::NoModifier, 2, 2},
+        {"Left into 2..3, 3 hidden", 2, 3, 3, {}, 4, 2, Qt::Key_Left, Qt::NoModifier, 2, 2},
+        {"Left out of 2..3, 2 hidden", 2, 3, 2, {}, 3, 2, Qt::Key_Left, Qt::NoModifier, 1, 2},
+        {"Shift+Tab out of 2..3, 2 hidden", 2, 3, 2, {}, 3, 2, Qt::Key_Tab, Qt::ShiftModifier, 1, 2},
+        {"Left into 2..3, 2 hidden", 2, 3, 2, {}, 4, 2, Qt::Key_Left, Qt::NoModifier, 3, 2},
+        {"Right into 2..3, 2 hidden", 2, 3, 2, {}, 1, 2, Qt::Key_Right, Qt::NoModifier, 3, 2},
+        {"Right out of 3..4, 4 hidden, to the next row", 3, 4, 4, {}, 3, 2, Qt::Key_Right, Qt::NoModifier, 1, 3},
+        {"Tab out of 3..4, 4 hidden, on the last row stays", 3, 4, 4, {}, 3, 6, Qt::Key_Tab, Qt::NoModifier, 3,
+         6},
+        {"Tab out of 3..4, 4 hidden, on the last row wraps", 3, 4, 4, {pgoTabThrough}, 3, 6, Qt::Key_Tab,
+         Qt::NoModifier, 1, 1},
+        {"Left out of 1..2, 1 hidden, to the row above", 1, 2, 1, {}, 2, 2, Qt::Key_Left, Qt::NoModifier, 4, 1},
+        {"Shift+Tab out of 1..2, 1 hidden, on the first row wraps", 1, 2, 1, {pgoTabThrough}, 2, 1, Qt::Key_Tab,
+         Qt::ShiftModifier, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProfGridWidget& g = Grid();
+        ASSERT_TRUE(g.MergeCells(c.left, c.r0, c.right, c.r0));
+        g.Columns(c.hidden).SetVisible(false);
+        TProfGridOptions o = g.Options();
+        if (c.add.Has(pgoTabThrough))
+            o += pgoTabThrough;
+        g.SetOptions(o);
+        g.SelectCell(c.c0, c.r0);
+        ASSERT_EQ(g.Col(), c.c0);
+        Key(&g, c.key, c.mods);
+        EXPECT_EQ(g.Col(), c.c1);
+        EXPECT_EQ(g.Row(), c.r1);
+    }
+}
+
 TEST_F(GridInput, ShiftExtendsARangeFromTheAnchor)
 {
     TProfGridWidget& g = Grid();

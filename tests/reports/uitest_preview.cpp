@@ -1,10 +1,12 @@
 // The preview window: its buttons, the PDF file name and overwrite
 // question, and a filled report written as a PDF file.
 #include <QApplication>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,6 +39,19 @@ QStringList cellTexts(const TARRep& r)
         for (int j = 0; j < r.GetBand(i)->CellCount(); ++j)
             out << r.GetBand(i)->GetCell(j)->Value();
     return out;
+}
+
+// A button clicked as a user clicks it, and the text of the one message box
+// that shows, "<no message>" when none does.
+QString messageOfClick(QPushButton* button)
+{
+    auto* scripted = dynamic_cast<ScriptedDialogs*>(&fc::Dialogs());
+    const size_t before = scripted ? scripted->log().size() : 0;
+    button->click();
+    if (!scripted || scripted->log().size() == before)
+        return QStringLiteral("<no message>");
+    const auto& e = scripted->log()[before];
+    return e.kind == ScriptedDialogs::Entry::Message ? e.message.Text : QStringLiteral("<a file dialog>");
 }
 
 QString run(const QString& program, const QStringList& args, int* code = nullptr)
@@ -453,7 +468,7 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
     const Step steps[] = {
         {"refill", [&] { return fc::test::MessageOf([&] { reportTreVelocita(in, form); }); },
          ar::ResStr(ar::sReportInUse), true},
-        {"print", [&] { return fc::test::MessageOf([&] { form.Button3->click(); }); }, "<no exception>", true},
+        {"print", [&] { return messageOfClick(form.Button3); }, ar::ResStr(ar::sReportInUse), true},
         {"pdf", [&] { return fc::test::MessageOf([&] { form.ConvToRTFClick(); }); }, ar::ResStr(ar::sReportInUse), true},
         {"abort",
          [&] {
@@ -484,7 +499,7 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
         dialogs.clear();
         dialogs.answerFile(target);
         form.Button1->click();
-        EXPECT_EQ(seen, st.told);
+        EXPECT_EQ(seen.toStdString(), st.told.toStdString());
         EXPECT_EQ(previews, 0);
         EXPECT_EQ(rep().BandCount(), bands);
         EXPECT_EQ(QFileInfo::exists(target), st.written);
@@ -498,6 +513,124 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
         };
     }
     TARPrinter::SetPreviewRunner(nullptr);
+}
+
+
+// While the pages are built (the event loop turns at each new page) a
+// second Print is let go of as a repeated click; "--> PDF" and
+// "--> Excel" are refused with the report engine's message before any
+// file dialog opens, and nothing is written. The build ends whole.
+TEST_F(Preview, ButtonsClickedWhileThePagesAreBuiltAreRefusedBeforeAnyDialog)
+{
+    fc::pdf::RegisterPdfClasses();
+    models(27);
+    ASSERT_TRUE(reportPannello(in, form));
+    DatiGlobali.excelAbilitato = true;
+    form.show();
+    fc::test::ScopedFileOffice office;
+    QDir().mkpath(pf.file("pdf"));
+    const struct Case {
+        const char* name;
+        QPushButton* button;
+        QString told;
+        QString file;
+    } cases[] = {
+        {"print again", form.Button3, QStringLiteral("<no message>"), QString()},
+        {"pdf", form.ConvToRTF, ar::ResStr(ar::sReportInUse), pf.file("pdf/out.pdf")},
+        {"excel", form.Button1, ar::ResStr(ar::sReportInUse), pf.file("pdf/out.xlsx")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int previews = 0, pages = 0;
+        TARPrinter::SetPreviewRunner([&](TARPrinter& p) {
+            ++previews;
+            pages = p.PageCount();
+        });
+        dialogs.clear();
+        if (!c.file.isEmpty())
+            dialogs.answerFile(c.file);
+        QString told = QStringLiteral("<not run>");
+        size_t dialogsDuring = 0;
+        QTimer::singleShot(0, &form, [&] {
+            told = messageOfClick(c.button);
+            dialogsDuring = dialogs.log().size();
+        });
+        form.Button3->click();
+        TARPrinter::SetPreviewRunner(nullptr);
+        EXPECT_EQ(told.toStdString(), c.told.toStdString());
+        EXPECT_EQ(dialogsDuring, c.told == ar::ResStr(ar::sReportInUse) ? 1u : 0u) << "no file dialog";
+        for (const auto& e : dialogs.log())
+            EXPECT_EQ(e.kind, ScriptedDialogs::Entry::Message);
+        EXPECT_EQ(previews, 1);
+        EXPECT_EQ(pages, 27);
+        if (!c.file.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(c.file));
+        EXPECT_FALSE(form.UserRep->InUse());
+        EXPECT_TRUE(office.shell.opened.isEmpty());
+    }
+}
+
+// The workbook's final save runs to its end once started: from then on
+// its progress window offers no Abort and says that the save can no longer
+// be stopped, on a line wide enough for the text; the workbook is written
+// and shown. An Abort before the save still stops the export.
+TEST_F(Preview, TheWorkbooksFinalSaveShowsThatItCanNoLongerBeStopped)
+{
+    models(20);
+    ASSERT_TRUE(reportPannello(in, form));
+    DatiGlobali.excelAbilitato = true;
+    form.show();
+    ScopedRecordingOffice office;
+    const QString target = pf.file("pdf/out.xlsx");
+    bool saved = false, abortShown = true, aborted = false;
+    QString line;
+    bool fits = false;
+    office.OnAccess = [&](const fc::office::Access& a) {
+        if (a.kind != fc::office::Access::Call || !a.member.startsWith(QLatin1String("SaveAs(")))
+            return;
+        saved = true;
+        const auto dlgs = form.findChildren<TPrintProgressDlg*>();
+        ASSERT_EQ(dlgs.size(), 1);
+        TPrintProgressDlg* d = dlgs.front();
+        abortShown = d->AbortBtn->isEnabled() && d->AbortBtn->isVisible();
+        line = d->PagesLabel->text();
+        fits = d->PagesLabel->fontMetrics().horizontalAdvance(line) <= d->PagesLabel->contentsRect().width();
+        // What the user presses now does not stop the save.
+        d->AbortBtn->click();
+        aborted = d->Aborted;
+    };
+    dialogs.answerFile(target);
+    form.Button1->click();
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(abortShown);
+    EXPECT_EQ(line.toStdString(), "Salvataggio: non si può più interrompere");
+    EXPECT_TRUE(fits);
+    EXPECT_FALSE(aborted);
+    const QStringList lines = office.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.endsWith("Visible := True"); }))
+        << "the workbook is shown\n" << lines.join('\n').toStdString();
+    EXPECT_TRUE(form.findChildren<TPrintProgressDlg*>().isEmpty());
+
+    // The next export offers Abort again, and an Abort before the save is
+    // taken: nothing is saved.
+    office.OnAccess = nullptr;
+    office.ClearLog();
+    int step = 0;
+    bool abortOffered = false;
+    form.ARExcelExport1->OnProgress = [&, prev = form.ARExcelExport1->OnProgress](
+                                          QObject* o, TARExportProgressStage stage, int pct, bool& abort) {
+        if (stage == epsStep && ++step == 2)
+            for (TPrintProgressDlg* d : form.findChildren<TPrintProgressDlg*>()) {
+                abortOffered = d->AbortBtn->isEnabled();
+                d->AbortBtn->click();
+            }
+        prev(o, stage, pct, abort);
+    };
+    dialogs.answerFile(target);
+    form.Button1->click();
+    EXPECT_TRUE(abortOffered);
+    for (const QString& l : office.Lines())
+        EXPECT_FALSE(l.contains(QLatin1String("SaveAs("))) << l.toStdString();
 }
 
 } // namespace
