@@ -437,8 +437,9 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
         EXPECT_EQ(previews, 0);
         EXPECT_EQ(rep().BandCount(), bands);
         EXPECT_EQ(QFileInfo::exists(target), st.written);
-        if (!st.written)
+        if (!st.written) {
             EXPECT_TRUE(office.shell.opened.isEmpty());
+        }
         EXPECT_FALSE(form.UserRep->InUse());
         EXPECT_TRUE(form.findChildren<TPrintProgressDlg*>().isEmpty());
         office.shell.opened.clear();
