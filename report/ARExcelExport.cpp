@@ -105,6 +105,24 @@ int EdgeIndex(const std::vector<int>& edges, int x)
     return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
 }
 
+// True when the preview breaks a line of the cell's text at the cell's
+// width: word wrap on and a line wider than the width the drawing lays the
+// text out in (the inner rectangle less the one pixel the text starts in).
+// Rich and turned texts are left to their line breaks.
+bool WrapsInPreview(const TARCell& cell, TCanvas& canvas)
+{
+    if (!cell.WordWrap() || cell.IsRTF() || cell.TextAngle() != 0 || cell.Value().isEmpty())
+        return false;
+    canvas.Font.Name = cell.FontName();
+    canvas.Font.SetSize(cell.FontSize());
+    canvas.Font.Style = cell.FontStyle();
+    const int width = cell.Width() - 2 * cell.FrameWidth() - 1;
+    for (const QString& line : ar::SplitTextLines(cell.Value()))
+        if (canvas.TextWidth(line) > width)
+            return true;
+    return false;
+}
+
 // What every cell of one export uses: the sheet, the report's column edges
 // and the sheet's column names at them, and the pictures made so far.
 struct ExportContext {
@@ -113,6 +131,8 @@ struct ExportContext {
     std::vector<int> edges;
     std::vector<QString> columns;
     PictureCache pictures;
+    // Measures the texts as the preview lays them out.
+    TCanvas measure;
 
     QString RangeName(int firstCol, int firstRow, int lastCol, int lastRow) const
     {
@@ -158,8 +178,9 @@ void ExportCell(ExportContext& x, const TARBand& band, int cellIndex, int row)
     r->SetHorizontalAlignment(HorizontalAlignment(cell.HAlign()));
     if (const std::optional<int> o = ar::excel::Orientation(cell.TextAngle()))
         r->SetOrientation(*o);
-    // Lines show one under the other only where the cell wraps.
-    if (text.contains(QLatin1Char('\n')))
+    // Lines show one under the other only where the cell wraps: at its line
+    // breaks, and where the preview breaks a line too wide for the cell.
+    if (text.contains(QLatin1Char('\n')) || WrapsInPreview(cell, x.measure))
         r->SetWrapText(true);
 
     QString mergeName;
@@ -298,7 +319,7 @@ void TARExcelExport::Execute()
             const int width = (columnEdges[size_t(i) + 1] - columnEdges[size_t(i)]) / 7;
             sheet->Range(ar::excel::ColumnName(i) + QLatin1Char('1'))->SetColumnWidth(std::min(width, kMaxColumnWidth));
         }
-        ExportContext x{rep, sheet, columnEdges, {}, {}};
+        ExportContext x{rep, sheet, columnEdges, {}, {}, TCanvas()};
         for (int i = 0; i < int(columnEdges.size()); ++i)
             x.columns.push_back(ar::excel::ColumnName(i));
 
