@@ -55,6 +55,12 @@
 #include <unistd.h>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
 #include "ShownExit.h"
@@ -242,14 +248,23 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
         QPushButton* calc = w.findChild<QPushButton*>(QStringLiteral("BitBtnCalc"));
         if (!preview || !list || !pc || !avanti || !calc)
             fail(6, "the main window lacks a control the benchmark uses");
+        // A user's clicks come one an event-loop turn: what each queued
+        // runs before the next.
+        auto next = [&] {
+            avanti->click();
+            QCoreApplication::processEvents();
+        };
         w.findChild<TRadioGroup*>(QStringLiteral("Calcolo"))->Button(2)->click();
-        avanti->click(); // onto the models, which the page lists
+        next(); // onto the models, which the page lists
         if (list->Count() < n)
             fail(7, QByteArray::number(n) + " models asked, the family lists " + QByteArray::number(list->Count()));
         for (int i = 0; i < list->Count(); ++i)
             list->SetChecked(i, i < n);
-        for (int i = 0; i < 6 && pc->currentWidget()->objectName() != QLatin1String("Calcola"); ++i)
+        for (int i = 0; i < 6 && pc->currentWidget()->objectName() != QLatin1String("Calcola"); ++i) {
+            if (i > 0)
+                QCoreApplication::processEvents();
             avanti->click();
+        }
         if (pc->currentWidget()->objectName() != QLatin1String("Calcola"))
             fail(10, "the wizard did not reach the last page");
         if (atOnce)
@@ -265,6 +280,10 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
                 QCoreApplication::processEvents();
             }
             const int before = counter.paints;
+            // Under callgrind --collect-atstart=no, the first click alone
+            // is counted.
+            if (click == 0)
+                CALLGRIND_TOGGLE_COLLECT;
             const auto t0 = std::chrono::steady_clock::now();
             if (click == 0 && atOnce)
                 QTimer::singleShot(0, calc, &QPushButton::click);
@@ -274,6 +293,8 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
             while (counter.paints == before && std::chrono::steady_clock::now() < limit)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const auto t1 = std::chrono::steady_clock::now();
+            if (click == 0)
+                CALLGRIND_TOGGLE_COLLECT;
             if (counter.paints == before)
                 rc = 9;
             file.write(QByteArray::number(std::chrono::duration<double, std::milli>(t1 - t0).count()) + ' ');
@@ -489,7 +510,9 @@ int main(int argc, char** argv)
     if (argc >= 5 && std::strcmp(argv[1], "--calcola-child") == 0)
         return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0);
     // --catalogue n: makes a program folder of n times the demo and prints
-    // its path, for running a child under a profiler.
+    // its path, for running a child under a profiler, e.g. the first click
+    // alone: valgrind --tool=callgrind --collect-atstart=no bench_calcolo
+    // --calcola-child <folder> 1 <out> at-once
     if (argc >= 3 && std::strcmp(argv[1], "--catalogue") == 0) {
         fc::bench::ScaledCatalogue cat(std::atoi(argv[2]));
         cat.keep();
