@@ -3,8 +3,13 @@
 #                  and build the benchmarks (release, not run).
 # ./dev.sh run   — install what is missing, build the release program folder, start it.
 # ./dev.sh bench [filter] — build the benchmarks (release) and run them, each
-#                  printing its table; filter is a regular expression on names.
+#                  printing its table; filter is a regular expression on the
+#                  benchmark names; a program none of whose benchmarks match
+#                  runs whole when its own name matches (case ignored:
+#                  "Settings" runs bench_settings).
 # JOBS=n limits the parallel build and test jobs (default: every core).
+# CI=true (set by continuous integration) makes every compiler warning an
+# error; a user's build on another compiler only shows them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,17 +41,40 @@ if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+
 build_release() {
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFC_TESTS=OFF -DFC_BENCH=ON >/dev/null
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFC_TESTS=OFF -DFC_BENCH=ON \
+    -DFC_WERROR="$werror" >/dev/null
   cmake --build build/release -j "$jobs" "$@"
+}
+
+# ctest lists skipped tests without their reasons: each with the reason its
+# GTEST_SKIP() gave, from the run's log.
+skip_reasons() {
+  [ -f "$1" ] || return 0
+  awk '
+    / Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name); reason = ""; inskip = 0; next }
+    /: Skipped$/ { inskip = 1; next }
+    /^\[  SKIPPED \]/ { if (inskip) { skipped[name] = reason; order[++n] = name } inskip = 0; next }
+    inskip && NF { reason = reason (reason == "" ? "" : " ") $0 }
+    END {
+      if (n == 0) exit
+      print "Skipped, and why:"
+      for (i = 1; i <= n; i++) printf "  %s: %s\n", order[i], skipped[order[i]]
+    }' "$1"
 }
 
 case "${1:-}" in
   test)
     install_missing
-    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFC_SANITIZE=ON >/dev/null
+    cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFC_SANITIZE=ON -DFC_WERROR="$werror" >/dev/null
     cmake --build build/test -j "$jobs"
-    (cd build/test && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j "$jobs")
+    rc=0
+    (cd build/test && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
+    skip_reasons build/test/Testing/Temporary/LastTest.log
+    [ "$rc" -eq 0 ] || exit "$rc"
     build_release --target fc_benchmarks
     ;;
   run)
@@ -70,15 +98,21 @@ case "${1:-}" in
     ran=0
     for b in build/release/bench/bench_*; do
       [ -x "$b" ] && [ -f "$b" ] || continue
-      # Only the programs with a benchmark the filter matches.
+      name=$(basename "$b")
+      # The benchmarks whose names match; a program with none of them whose
+      # own name matches runs whole.
       listed=$(QT_QPA_PLATFORM=offscreen "$b" --benchmark_list_tests=true --benchmark_filter="$filter" 2>/dev/null || true)
-      [ -n "$listed" ] || continue
+      only=$filter
+      if [ -z "$listed" ]; then
+        (shopt -s nocasematch; [[ $name =~ $filter ]]) || continue
+        only=.
+      fi
       ran=1
-      echo "== $(basename "$b")"
-      QT_QPA_PLATFORM=offscreen "$b" --benchmark_filter="$filter"
+      echo "== $name"
+      QT_QPA_PLATFORM=offscreen "$b" --benchmark_filter="$only"
     done
     if [ "$ran" -eq 0 ]; then
-      echo "No benchmark matches '$filter'." >&2
+      echo "No benchmark or benchmark program matches '$filter'." >&2
       exit 1
     fi
     ;;

@@ -11,7 +11,10 @@
 // Qt's QPdfWriter, through the same atomic write (the file synced and
 // renamed into place). BM_PanelPdfAgainstQPdfWriter runs both side by side
 // on the same pages and gives "own_ms", "qpdfwriter_ms" and "ratio" (the
-// QPdfWriter's time over the own writer's). BM_ExportReportToPdf is a
+// QPdfWriter's time over the own writer's). BM_ReportToWorkbook is
+// "--> Excel" of the three reports, and BM_ReportWorkbookAgainstPdf the
+// workbook and the PDF of the same report side by side ("ratio" the
+// workbook's time over the PDF's). BM_ExportReportToPdf is a
 // synthetic 30-page report of four framed cells a band and a logo a page.
 //
 // The files go to a real folder beside this program, as the user's do: the
@@ -296,6 +299,54 @@ BENCHMARK(BM_ReportToWorkbook)
     ->Args({2, 600})
     ->Args({0, 600})
     ->Args({1, 600})
+    ->Unit(benchmark::kMillisecond);
+
+// The workbook beside the PDF of the same report, one after the other at
+// each iteration so that the machine's load falls on both alike: "pdf_ms",
+// "workbook_ms" and "ratio" (the workbook's time over the PDF's). Args as
+// above; the benchmark's time is the workbook's.
+void BM_ReportWorkbookAgainstPdf(benchmark::State& state)
+{
+    fc::pdf::RegisterPdfClasses();
+    const int kind = int(state.range(0)), n = int(state.range(1));
+    if (catalogue().count() < n) {
+        state.SkipWithError("catalogue too small");
+        return;
+    }
+    TFormPrew& form = filled(n, kind);
+    const auto dir = outputFolder();
+    FileOffice office;
+    office.SetOutputFolder(dir->filePath(QStringLiteral("shown")));
+    fc::SetOffice(&office);
+    TARExcelExport exporter;
+    exporter.SetARRep(form.UserRep);
+    exporter.FileName = dir->filePath(QStringLiteral("report.xlsx"));
+    exporter.CloseAfterDone = true;
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    double pdfTotal = 0, workbookTotal = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        ExportReportToPdf(*form.UserRep->Rep(), pdf);
+        const auto t1 = std::chrono::steady_clock::now();
+        exporter.Execute();
+        const auto t2 = std::chrono::steady_clock::now();
+        pdfTotal += std::chrono::duration<double>(t1 - t0).count();
+        const double w = std::chrono::duration<double>(t2 - t1).count();
+        workbookTotal += w;
+        state.SetIterationTime(w);
+    }
+    fc::SetOffice(nullptr);
+    const double runs = double(state.iterations());
+    state.counters["pdf_ms"] = pdfTotal / runs * 1000;
+    state.counters["workbook_ms"] = workbookTotal / runs * 1000;
+    state.counters["ratio"] = workbookTotal / pdfTotal;
+}
+BENCHMARK(BM_ReportWorkbookAgainstPdf)
+    ->Args({0, 600})
+    ->Args({1, 600})
+    ->Args({2, 600})
+    ->Args({2, 20})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- synthetic

@@ -13,8 +13,9 @@
 //   the preview painted on the screen, with the preview closed before each
 //   click, in a process of its own started as the program starts (the
 //   catalogue 100 times the demo): "first_ms" is the first click after the
-//   start, "later_ms" the median of the five clicks after it; the
-//   benchmark's time is the first click.
+//   start, the page read first, "later_ms" the median of the five clicks
+//   after it; "first_at_once_ms" the first click of another process, posted
+//   as soon as the page is painted. The benchmark's time is first_ms.
 // - StartToMainWindowShown: the program started in a process of its own to
 //   its main window shown and painted (the demo catalogue, English texts),
 //   beside the reference: a separate minimal Qt program (start_reference)
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -52,6 +54,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
@@ -204,7 +212,12 @@ protected:
 // models ticked and the wizard walked to Calcola (not timed), then clicks,
 // each timed from the click to the preview's report painted; the preview
 // is closed between clicks. Writes "first later1 later2 ..." in ms to out.
-int calcolaChild(const char* folder, int n, const char* out)
+// With atOnce the first click is posted as soon as the page is painted, as
+// a user clicking at once has it: what showing the page queued and the
+// click asks for is in its time. Otherwise the page is read first (see
+// readThePage). What it cannot do (more models asked than the family
+// lists) it writes to out as "error: ..." and ends.
+int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
 {
     int argc = 1;
     char name[] = "bench_calcolo";
@@ -212,6 +225,16 @@ int calcolaChild(const char* folder, int n, const char* out)
     fc::SetProgramFolderForTests(QString::fromLocal8Bit(folder));
     int rc = 5;
     fc::RunProgram(argc, argv, [&](TDodedaVO& w) {
+        QFile file(QString::fromLocal8Bit(out));
+        // This runs before the event loop: quitting it would not end the
+        // program, so the child ends here.
+        auto fail = [&](int code, const QByteArray& why) {
+            file.write("error: " + why);
+            file.close();
+            _exit(code);
+        };
+        if (!file.open(QIODevice::WriteOnly))
+            _exit(8);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!(w.windowHandle() && w.windowHandle()->isExposed()) && std::chrono::steady_clock::now() < until)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -223,42 +246,55 @@ int calcolaChild(const char* folder, int n, const char* out)
         TPageControl* pc = w.findChild<TPageControl*>(QStringLiteral("ControllaPagine"));
         QPushButton* avanti = w.findChild<QPushButton*>(QStringLiteral("Avanti"));
         QPushButton* calc = w.findChild<QPushButton*>(QStringLiteral("BitBtnCalc"));
-        if (!preview || !list || !pc || !avanti || !calc) {
-            rc = 6;
-            QCoreApplication::quit();
-            return;
-        }
+        if (!preview || !list || !pc || !avanti || !calc)
+            fail(6, "the main window lacks a control the benchmark uses");
+        // A user's clicks come one an event-loop turn: what each queued
+        // runs before the next.
+        auto next = [&] {
+            avanti->click();
+            QCoreApplication::processEvents();
+        };
         w.findChild<TRadioGroup*>(QStringLiteral("Calcolo"))->Button(2)->click();
-        avanti->click(); // onto the models, which the page lists
-        if (list->Count() < n) {
-            rc = 7;
-            QCoreApplication::quit();
-            return;
-        }
+        next(); // onto the models, which the page lists
+        if (list->Count() < n)
+            fail(7, QByteArray::number(n) + " models asked, the family lists " + QByteArray::number(list->Count()));
         for (int i = 0; i < list->Count(); ++i)
             list->SetChecked(i, i < n);
-        for (int i = 0; i < 6 && pc->currentWidget()->objectName() != QLatin1String("Calcola"); ++i)
+        for (int i = 0; i < 6 && pc->currentWidget()->objectName() != QLatin1String("Calcola"); ++i) {
+            if (i > 0)
+                QCoreApplication::processEvents();
             avanti->click();
-        readThePage();
+        }
+        if (pc->currentWidget()->objectName() != QLatin1String("Calcola"))
+            fail(10, "the wizard did not reach the last page");
+        if (atOnce)
+            w.repaint(); // the page shows; nothing queued has run yet
+        else
+            readThePage();
         PaintCounter counter;
         preview->UserRep->viewport()->installEventFilter(&counter);
-        QFile file(QString::fromLocal8Bit(out));
-        if (!file.open(QIODevice::WriteOnly)) {
-            rc = 8;
-            QCoreApplication::quit();
-            return;
-        }
         rc = 0;
         for (int click = 0; click < 6 && rc == 0; ++click) {
-            preview->hide();
-            QCoreApplication::processEvents();
+            if (click > 0 || !atOnce) {
+                preview->hide();
+                QCoreApplication::processEvents();
+            }
             const int before = counter.paints;
+            // Under callgrind --collect-atstart=no, the first click alone
+            // is counted.
+            if (click == 0)
+                CALLGRIND_TOGGLE_COLLECT;
             const auto t0 = std::chrono::steady_clock::now();
-            calc->click();
+            if (click == 0 && atOnce)
+                QTimer::singleShot(0, calc, &QPushButton::click);
+            else
+                calc->click();
             const auto limit = t0 + std::chrono::seconds(30);
             while (counter.paints == before && std::chrono::steady_clock::now() < limit)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const auto t1 = std::chrono::steady_clock::now();
+            if (click == 0)
+                CALLGRIND_TOGGLE_COLLECT;
             if (counter.paints == before)
                 rc = 9;
             file.write(QByteArray::number(std::chrono::duration<double, std::milli>(t1 - t0).count()) + ' ');
@@ -397,6 +433,36 @@ void StartToMainWindowShown(benchmark::State& state)
 }
 BENCHMARK(StartToMainWindowShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// One child's clicks in ms; what the child could not do raises.
+std::vector<double> childClicks(const std::string& self, const std::string& folder, int n, const std::string& out,
+                                bool atOnce, ChildEnvironment& env)
+{
+    QFile::remove(QString::fromStdString(out));
+    QFile f(QString::fromStdString(out));
+    try {
+        runProgram({self, "--calcola-child", folder, std::to_string(n), out, atOnce ? "at-once" : "after-reading"}, env);
+    } catch (const std::exception&) {
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll();
+            if (text.startsWith("error: "))
+                throw std::runtime_error(text.mid(7).toStdString());
+        }
+        throw;
+    }
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the child left no timings");
+    std::vector<double> ms;
+    for (const QByteArray& v : f.readAll().simplified().split(' '))
+        ms.push_back(v.toDouble());
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void CalcolaClickAsTheUserHasIt(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -410,32 +476,23 @@ void CalcolaClickAsTheUserHasIt(benchmark::State& state)
     ChildEnvironment env(QFile::encodeName(runtime.path()).toStdString());
     const std::string out = (runtime.path() + QStringLiteral("/clicks.txt")).toStdString();
     const std::string self = selfPath();
-    std::vector<double> firsts, laters;
+    std::vector<double> firsts, atOnce, laters;
     for (auto _ : state) {
-        QFile f(QString::fromStdString(out));
         try {
-            runProgram({self, "--calcola-child", folder, std::to_string(n), out}, env);
+            const std::vector<double> read = childClicks(self, folder, n, out, false, env);
+            const std::vector<double> quick = childClicks(self, folder, n, out, true, env);
+            firsts.push_back(read.at(0));
+            laters.push_back(median(std::vector<double>(read.begin() + 1, read.end())));
+            atOnce.push_back(quick.at(0));
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
         }
-        if (!f.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("the child left no timings");
-            return;
-        }
-        const QList<QByteArray> ms = f.readAll().simplified().split(' ');
-        std::vector<double> later;
-        for (int i = 1; i < ms.size(); ++i)
-            later.push_back(ms[i].toDouble());
-        std::sort(later.begin(), later.end());
-        firsts.push_back(ms.value(0).toDouble());
-        laters.push_back(later.empty() ? 0 : later[later.size() / 2]);
         state.SetIterationTime(firsts.back() / 1000);
     }
-    std::sort(firsts.begin(), firsts.end());
-    std::sort(laters.begin(), laters.end());
-    state.counters["first_ms"] = firsts[firsts.size() / 2];
-    state.counters["later_ms"] = laters[laters.size() / 2];
+    state.counters["first_ms"] = median(firsts);
+    state.counters["first_at_once_ms"] = median(atOnce);
+    state.counters["later_ms"] = median(laters);
 }
 BENCHMARK(CalcolaClickAsTheUserHasIt)
     ->Arg(1)
@@ -451,9 +508,11 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--start-child") == 0)
         return startChild(argv[2], argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "--calcola-child") == 0)
-        return calcolaChild(argv[2], std::atoi(argv[3]), argv[4]);
+        return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0);
     // --catalogue n: makes a program folder of n times the demo and prints
-    // its path, for running a child under a profiler.
+    // its path, for running a child under a profiler, e.g. the first click
+    // alone: valgrind --tool=callgrind --collect-atstart=no bench_calcolo
+    // --calcola-child <folder> 1 <out> at-once
     if (argc >= 3 && std::strcmp(argv[1], "--catalogue") == 0) {
         fc::bench::ScaledCatalogue cat(std::atoi(argv[2]));
         cat.keep();

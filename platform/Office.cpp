@@ -59,12 +59,23 @@ void OleObject::Rec(Access::Kind kind, const QString& member, const QString& val
     s_->Record(kind, path_, member, value);
 }
 
+bool OleObject::Logged() const { return s_->Logged(); }
+
+void OleObject::CheckAlive() const { s_->CheckAlive(); }
+
 namespace detail {
 
-void Session::Record(Access::Kind kind, const QString& receiver, const QString& member, const QString& value)
+void Session::CheckAlive() const
 {
     if (quit)
         throw EOleError(QStringLiteral("The automation server is no longer available"));
+}
+
+void Session::Record(Access::Kind kind, const QString& receiver, const QString& member, const QString& value)
+{
+    CheckAlive();
+    if (!Logged())
+        return;
     Access a{kind, receiver, member, value};
     if (log)
         log->push_back(a);

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <type_traits>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -106,8 +107,24 @@ public:
     OleObject(std::shared_ptr<detail::Session> s, QString path) : s_(std::move(s)), path_(std::move(path)) {}
 
 protected:
+    // True where the accesses are read (a recording office): only there are
+    // their texts made. A file office's export, tens of thousands of
+    // accesses, makes none of them, and its objects have no path.
+    bool Logged() const;
     void Rec(Access::Kind kind, const QString& member, const QString& value = QString()) const;
-    QString Sub(const QString& member) const { return path_ + QLatin1Char('.') + member; }
+    // The same, the value's text made only where it is read.
+    template <class F>
+        requires std::is_invocable_r_v<QString, F>
+    void Rec(Access::Kind kind, const QString& member, F&& value) const
+    {
+        if (Logged())
+            Rec(kind, member, QString(std::forward<F>(value)()));
+        else
+            CheckAlive();
+    }
+    // Raises when the application has quit, as every access does then.
+    void CheckAlive() const;
+    QString Sub(const QString& member) const { return Logged() ? path_ + QLatin1Char('.') + member : QString(); }
     std::shared_ptr<detail::Session> s_;
     QString path_;
 };

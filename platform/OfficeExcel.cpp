@@ -25,6 +25,27 @@ XlCell& XlSheet::CellAt(int row, int col)
     return c;
 }
 
+void XlSheet::ForEachCell(int r1, int c1, int r2, int c2, const std::function<void(int, int, XlCell&)>& fn)
+{
+    for (int r = r1; r <= r2; ++r) {
+        // A cell's properties come one after another for the same area: its
+        // first cell is found once (map iterators stay valid, and no cell
+        // is ever taken out).
+        auto it = walkOwner_ == &cells && walkStart_->first == std::pair(r, c1) ? walkStart_ : cells.lower_bound({r, c1});
+        if (r == r1 && it != cells.end() && it->first == std::pair(r, c1)) {
+            walkOwner_ = &cells;
+            walkStart_ = it;
+        }
+        for (int c = c1; c <= c2; ++c, ++it) {
+            if (it == cells.end() || it->first != std::pair(r, c)) {
+                it = cells.emplace_hint(it, std::pair(r, c), XlCell{});
+                it->second.format = ColumnFormat(c);
+            }
+            fn(r, c, it->second);
+        }
+    }
+}
+
 XlFormat XlSheet::ColumnFormat(int col) const
 {
     auto it = columnFormats.find(col);
@@ -93,20 +114,31 @@ void CheckCell(int row, int col)
 }
 
 // "B3" to (3, 2); false when it is no cell name.
-bool ParseCellName(const QString& t, int& row, int& col)
+bool ParseCellName(QStringView t, int& row, int& col)
 {
     int i = 0;
     col = 0;
     while (i < t.size() && t[i].isLetter() && t[i].toLatin1() != 0) {
-        col = col * 26 + (t[i].toUpper().toLatin1() - 'A' + 1);
+        const char16_t ch = t[i].unicode();
+        const char up = ch >= u'a' && ch <= u'z' ? char(ch - 32) : t[i].toUpper().toLatin1();
+        col = col * 26 + (up - 'A' + 1);
         if (col > kXlMaxCols)
             return false;
         ++i;
     }
     if (i == 0 || i == t.size())
         return false;
+    // Every name the program makes ends in a few plain digits: read them
+    // here, and anything else as a number text.
+    const QStringView digits = t.mid(i);
+    if (digits.size() <= 7 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        row = 0;
+        for (QChar c : digits)
+            row = row * 10 + (c.unicode() - u'0');
+        return row >= 1 && row <= kXlMaxRows;
+    }
     bool ok = false;
-    row = t.mid(i).toInt(&ok);
+    row = digits.toInt(&ok);
     return ok && row >= 1 && row <= kXlMaxRows && t[i].isDigit();
 }
 
@@ -114,45 +146,45 @@ bool ParseCellName(const QString& t, int& row, int& col)
 
 void ExcelFont::SetName(const QString& v)
 {
-    Rec(Access::Put, QStringLiteral("Name"), Quote(v));
+    Rec(Access::Put, QStringLiteral("Name"), [&] { return Quote(v); });
     r_->Apply([&](XlFormat& f) { f.font.name = v; });
 }
 void ExcelFont::SetSize(double v)
 {
-    Rec(Access::Put, QStringLiteral("Size"), NumText(v));
+    Rec(Access::Put, QStringLiteral("Size"), [&] { return NumText(v); });
     if (!(v >= 1 && v <= 409))
         throw Refused(QStringLiteral("Unable to set the Size property of the Font class"));
     r_->Apply([&](XlFormat& f) { f.font.size = v; });
 }
 void ExcelFont::SetColor(TColor v)
 {
-    Rec(Access::Put, QStringLiteral("Color"), N(v));
+    Rec(Access::Put, QStringLiteral("Color"), [&] { return N(v); });
     r_->Apply([&](XlFormat& f) { f.font.color = v & 0xFFFFFF; });
 }
 void ExcelFont::SetBold(bool v)
 {
-    Rec(Access::Put, QStringLiteral("Bold"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("Bold"), [&] { return BoolText(v); });
     r_->Apply([&](XlFormat& f) { f.font.bold = v; });
 }
 void ExcelFont::SetItalic(bool v)
 {
-    Rec(Access::Put, QStringLiteral("Italic"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("Italic"), [&] { return BoolText(v); });
     r_->Apply([&](XlFormat& f) { f.font.italic = v; });
 }
 void ExcelFont::SetUnderline(bool v)
 {
-    Rec(Access::Put, QStringLiteral("Underline"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("Underline"), [&] { return BoolText(v); });
     r_->Apply([&](XlFormat& f) { f.font.underline = v; });
 }
 void ExcelFont::SetStrikeThrough(bool v)
 {
-    Rec(Access::Put, QStringLiteral("StrikeThrough"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("StrikeThrough"), [&] { return BoolText(v); });
     r_->Apply([&](XlFormat& f) { f.font.strike = v; });
 }
 
 void ExcelInterior::SetColor(TColor v)
 {
-    Rec(Access::Put, QStringLiteral("Color"), N(v));
+    Rec(Access::Put, QStringLiteral("Color"), [&] { return N(v); });
     r_->Apply([&](XlFormat& f) { f.fill = v & 0xFFFFFF; });
 }
 
@@ -160,37 +192,46 @@ namespace {
 
 // The sides (left, top, bottom, right) of the cell at (row, col) that a
 // border index of range r draws.
-std::vector<int> BorderSides(int index, int r1, int c1, int r2, int c2, int row, int col)
+// At most two sides a cell (an inside border); no allocation for each cell.
+struct Sides {
+    int n = 0;
+    int side[2] = {0, 0};
+    void Add(int s) { side[n++] = s; }
+    const int* begin() const { return side; }
+    const int* end() const { return side + n; }
+};
+
+Sides BorderSides(int index, int r1, int c1, int r2, int c2, int row, int col)
 {
-    std::vector<int> sides;
+    Sides sides;
     switch (index) {
     case xlEdgeLeft:
         if (col == c1)
-            sides.push_back(0);
+            sides.Add(0);
         break;
     case xlEdgeTop:
         if (row == r1)
-            sides.push_back(1);
+            sides.Add(1);
         break;
     case xlEdgeBottom:
         if (row == r2)
-            sides.push_back(2);
+            sides.Add(2);
         break;
     case xlEdgeRight:
         if (col == c2)
-            sides.push_back(3);
+            sides.Add(3);
         break;
     case xlInsideVertical:
         if (col > c1)
-            sides.push_back(0);
+            sides.Add(0);
         if (col < c2)
-            sides.push_back(3);
+            sides.Add(3);
         break;
     case xlInsideHorizontal:
         if (row > r1)
-            sides.push_back(1);
+            sides.Add(1);
         if (row < r2)
-            sides.push_back(2);
+            sides.Add(2);
         break;
     default: break;
     }
@@ -202,7 +243,16 @@ std::vector<int> BorderSides(int index, int r1, int c1, int r2, int c2, int row,
 void ExcelBorder::Edit(const std::function<void(detail::XlBorder&)>& fn) const
 {
     const ExcelRange& r = *r_;
-    r.Apply([](XlFormat&) {}); // makes the cells of a cell range
+    if (r.shape_ == ExcelRange::Cells) {
+        // The cells of the range, made where missing, in one walk.
+        r.Dirty();
+        r.sheet_->ForEachCell(r.r1_, r.c1_, r.r2_, r.c2_, [&](int row, int col, XlCell& cell) {
+            for (int side : BorderSides(index_, r.r1_, r.c1_, r.r2_, r.c2_, row, col))
+                fn(cell.format.borders[size_t(side)]);
+        });
+        return;
+    }
+    r.Apply([](XlFormat&) {});
     // The cells of the range's rows, each row from its first column: a walk
     // of the range, not of the sheet.
     auto& cells = r.sheet_->cells;
@@ -217,19 +267,19 @@ void ExcelBorder::Edit(const std::function<void(detail::XlBorder&)>& fn) const
 
 void ExcelBorder::SetLineStyle(int v)
 {
-    Rec(Access::Put, QStringLiteral("LineStyle"), N(v));
+    Rec(Access::Put, QStringLiteral("LineStyle"), [&] { return N(v); });
     Edit([&](XlBorder& b) { b.style = v; });
 }
 
 void ExcelBorder::SetColor(TColor v)
 {
-    Rec(Access::Put, QStringLiteral("Color"), N(v));
+    Rec(Access::Put, QStringLiteral("Color"), [&] { return N(v); });
     Edit([&](XlBorder& b) { b.color = v & 0xFFFFFF; });
 }
 
 void ExcelBorder::SetWeight(int v)
 {
-    Rec(Access::Put, QStringLiteral("Weight"), N(v));
+    Rec(Access::Put, QStringLiteral("Weight"), [&] { return N(v); });
     if (v != 1 && v != xlThin && v != xlMedium && v != xlThick)
         throw Refused(QStringLiteral("Unable to set the Weight property of the Border class"));
     Edit([&](XlBorder& b) { b.weight = v; });
@@ -252,9 +302,7 @@ void ExcelRange::Apply(const std::function<void(detail::XlFormat&)>& fn) const
 {
     Dirty();
     if (shape_ == Cells) {
-        for (int r = r1_; r <= r2_; ++r)
-            for (int c = c1_; c <= c2_; ++c)
-                fn(sheet_->CellAt(r, c).format);
+        sheet_->ForEachCell(r1_, c1_, r2_, c2_, [&](int, int, XlCell& cell) { fn(cell.format); });
         return;
     }
     if (shape_ == WholeColumns)
@@ -321,7 +369,7 @@ void ExcelRange::SetValue(const QString& v) { SetValueAs(QStringLiteral("Value")
 
 void ExcelRange::SetValueAs(const QString& member, const QString& v)
 {
-    Rec(Access::Put, member, Quote(v));
+    Rec(Access::Put, member, [&] { return Quote(v); });
     Dirty();
     auto put = [&](XlCell& c) {
         if (v.isEmpty()) {
@@ -363,13 +411,13 @@ void ExcelRange::SetValueAs(const QString& member, const QString& v)
 
 void ExcelRange::SetNumberFormat(const QString& v)
 {
-    Rec(Access::Put, QStringLiteral("NumberFormat"), Quote(v));
+    Rec(Access::Put, QStringLiteral("NumberFormat"), [&] { return Quote(v); });
     Apply([&](XlFormat& f) { f.numberFormat = v; });
 }
 
 void ExcelRange::SetHorizontalAlignment(int v)
 {
-    Rec(Access::Put, QStringLiteral("HorizontalAlignment"), N(v));
+    Rec(Access::Put, QStringLiteral("HorizontalAlignment"), [&] { return N(v); });
     if (v != xlLeft && v != xlRight && v != xlCenter && v != xlGeneral)
         throw Refused(QStringLiteral("Unable to set the HorizontalAlignment property of the Range class"));
     Apply([&](XlFormat& f) { f.hAlign = v; });
@@ -377,7 +425,7 @@ void ExcelRange::SetHorizontalAlignment(int v)
 
 void ExcelRange::SetVerticalAlignment(int v)
 {
-    Rec(Access::Put, QStringLiteral("VerticalAlignment"), N(v));
+    Rec(Access::Put, QStringLiteral("VerticalAlignment"), [&] { return N(v); });
     if (v != xlTop && v != xlBottom && v != xlCenter)
         throw Refused(QStringLiteral("Unable to set the VerticalAlignment property of the Range class"));
     Apply([&](XlFormat& f) { f.vAlign = v; });
@@ -385,13 +433,13 @@ void ExcelRange::SetVerticalAlignment(int v)
 
 void ExcelRange::SetWrapText(bool v)
 {
-    Rec(Access::Put, QStringLiteral("WrapText"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("WrapText"), [&] { return BoolText(v); });
     Apply([&](XlFormat& f) { f.wrap = v; });
 }
 
 void ExcelRange::SetOrientation(int v)
 {
-    Rec(Access::Put, QStringLiteral("Orientation"), N(v));
+    Rec(Access::Put, QStringLiteral("Orientation"), [&] { return N(v); });
     if (!(v == xlUpward || v == xlDownward || (v >= -90 && v <= 90)))
         throw Refused(QStringLiteral("Unable to set the Orientation property of the Range class"));
     Apply([&](XlFormat& f) { f.orientation = v == xlUpward ? 90 : v == xlDownward ? -90 : v; });
@@ -400,13 +448,13 @@ void ExcelRange::SetOrientation(int v)
 double ExcelRange::ColumnWidth() const
 {
     const double w = sheet_->ColumnWidth(c1_);
-    Rec(Access::Get, QStringLiteral("ColumnWidth"), NumText(w));
+    Rec(Access::Get, QStringLiteral("ColumnWidth"), [&] { return NumText(w); });
     return w;
 }
 
 void ExcelRange::SetColumnWidth(double v)
 {
-    Rec(Access::Put, QStringLiteral("ColumnWidth"), NumText(v));
+    Rec(Access::Put, QStringLiteral("ColumnWidth"), [&] { return NumText(v); });
     if (!(v >= 0 && v <= 255))
         throw Refused(QStringLiteral("Unable to set the ColumnWidth property of the Range class"));
     if (shape_ == WholeRows)
@@ -421,13 +469,13 @@ double ExcelRange::Width() const
     double w = 0;
     for (int c = c1_; c <= c2_; ++c)
         w += ColumnWidthToPoints(sheet_->ColumnWidth(c));
-    Rec(Access::Get, QStringLiteral("Width"), NumText(w));
+    Rec(Access::Get, QStringLiteral("Width"), [&] { return NumText(w); });
     return w;
 }
 
 void ExcelRange::SetRowHeight(double v)
 {
-    Rec(Access::Put, QStringLiteral("RowHeight"), NumText(v));
+    Rec(Access::Put, QStringLiteral("RowHeight"), [&] { return NumText(v); });
     if (!(v >= 0 && v <= 409))
         throw Refused(QStringLiteral("Unable to set the RowHeight property of the Range class"));
     if (shape_ == WholeColumns)
@@ -451,7 +499,9 @@ OleRef<ExcelInterior> ExcelRange::Interior() const
 
 OleRef<ExcelBorder> ExcelRange::Borders(int index) const
 {
-    const QString m = QStringLiteral("Borders(%1)").arg(index);
+    QString m;
+    if (Logged())
+        m = QStringLiteral("Borders(%1)").arg(index);
     Rec(Access::Get, m);
     if (index < xlEdgeLeft || index > xlInsideHorizontal)
         throw Refused(QStringLiteral("Unable to get the Borders property of the Range class"));
@@ -460,7 +510,7 @@ OleRef<ExcelBorder> ExcelRange::Borders(int index) const
 
 QString ExcelSheet::Name() const
 {
-    Rec(Access::Get, QStringLiteral("Name"), Quote(sheet_->name));
+    Rec(Access::Get, QStringLiteral("Name"), [&] { return Quote(sheet_->name); });
     return sheet_->name;
 }
 
@@ -494,14 +544,18 @@ OleRef<ExcelRange> ExcelSheet::Range(const OleRef<ExcelRange>& a, const OleRef<E
 
 OleRef<ExcelRange> ExcelSheet::Range(const QString& name) const
 {
-    const QString m = QStringLiteral("Range(%1)").arg(Quote(name));
+    QString m;
+    if (Logged())
+        m = QStringLiteral("Range(%1)").arg(Quote(name));
     Rec(Access::Get, m);
-    const QStringList parts = name.split(QLatin1Char(':'));
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    const QStringView first = colon < 0 ? QStringView(name) : QStringView(name).left(colon);
+    const QStringView second = colon < 0 ? QStringView() : QStringView(name).mid(colon + 1);
     int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-    if (parts.size() > 2 || !ParseCellName(parts[0], r1, c1)
-        || (parts.size() == 2 && !ParseCellName(parts[1], r2, c2)))
+    if (second.contains(QLatin1Char(':')) || !ParseCellName(first, r1, c1)
+        || (colon >= 0 && !ParseCellName(second, r2, c2)))
         throw Refused(QStringLiteral("Method 'Range' of object '_Worksheet' failed"));
-    if (parts.size() == 1) {
+    if (colon < 0) {
         r2 = r1;
         c2 = c1;
     }
@@ -519,7 +573,9 @@ OleRef<ExcelRange> ExcelSheet::Columns(int col) const
 
 OleRef<ExcelRange> ExcelSheet::Rows(int row) const
 {
-    const QString m = QStringLiteral("Rows(%1)").arg(row);
+    QString m;
+    if (Logged())
+        m = QStringLiteral("Rows(%1)").arg(row);
     Rec(Access::Get, m);
     CheckCell(row, 1);
     return std::shared_ptr<ExcelRange>(new ExcelRange(s_, Sub(m), sheet_, ExcelRange::WholeRows, row, 1, row, kXlMaxCols));
@@ -527,7 +583,10 @@ OleRef<ExcelRange> ExcelSheet::Rows(int row) const
 
 void ExcelSheet::Paste(const OleRef<ExcelRange>& destination, const QByteArray& picture)
 {
-    Rec(Access::Call, QStringLiteral("Paste(%1)").arg(destination->Path()));
+    if (Logged())
+        Rec(Access::Call, QStringLiteral("Paste(%1)").arg(destination->Path()));
+    else
+        CheckAlive();
     if (picture.isEmpty())
         throw Refused(QStringLiteral("Paste method of Worksheet class failed"));
     sheet_->pictures.push_back({destination->Row(), destination->Column(), picture});
@@ -537,7 +596,7 @@ void ExcelSheet::Paste(const OleRef<ExcelRange>& destination, const QByteArray& 
 
 QString ExcelWorkbook::Name() const
 {
-    Rec(Access::Get, QStringLiteral("Name"), Quote(book_->name));
+    Rec(Access::Get, QStringLiteral("Name"), [&] { return Quote(book_->name); });
     return book_->name;
 }
 
@@ -559,7 +618,7 @@ void ExcelWorkbook::SaveAs(const QString& fileName)
 
 void ExcelWorkbook::SetSaved(bool v)
 {
-    Rec(Access::Put, QStringLiteral("Saved"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("Saved"), [&] { return BoolText(v); });
 }
 
 void ExcelWorkbook::Close(bool saveChanges)
@@ -596,7 +655,7 @@ OleRef<ExcelWorkbook> ExcelWorkbooks::Add()
 int ExcelWorkbooks::Count() const
 {
     const int n = int(s_->books.size());
-    Rec(Access::Get, QStringLiteral("Count"), N(n));
+    Rec(Access::Get, QStringLiteral("Count"), [&] { return N(n); });
     return n;
 }
 
@@ -604,13 +663,13 @@ void ExcelWindow::Activate() { Rec(Access::Call, QStringLiteral("Activate")); }
 
 int ExcelApplication::SheetsInNewWorkbook() const
 {
-    Rec(Access::Get, QStringLiteral("SheetsInNewWorkbook"), N(s_->sheetsInNewWorkbook));
+    Rec(Access::Get, QStringLiteral("SheetsInNewWorkbook"), [&] { return N(s_->sheetsInNewWorkbook); });
     return s_->sheetsInNewWorkbook;
 }
 
 void ExcelApplication::SetSheetsInNewWorkbook(int v)
 {
-    Rec(Access::Put, QStringLiteral("SheetsInNewWorkbook"), N(v));
+    Rec(Access::Put, QStringLiteral("SheetsInNewWorkbook"), [&] { return N(v); });
     if (v < 1 || v > 255)
         throw Refused(QStringLiteral("Unable to set the SheetsInNewWorkbook property of the Application class"));
     s_->sheetsInNewWorkbook = v;
@@ -649,13 +708,13 @@ OleRef<ExcelWindow> ExcelApplication::ActiveWindow() const
 
 bool ExcelApplication::Visible() const
 {
-    Rec(Access::Get, QStringLiteral("Visible"), BoolText(s_->visible));
+    Rec(Access::Get, QStringLiteral("Visible"), [&] { return BoolText(s_->visible); });
     return s_->visible;
 }
 
 void ExcelApplication::SetVisible(bool v)
 {
-    Rec(Access::Put, QStringLiteral("Visible"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("Visible"), [&] { return BoolText(v); });
     s_->visible = v;
     if (v)
         s_->Show();
@@ -663,13 +722,13 @@ void ExcelApplication::SetVisible(bool v)
 
 void ExcelApplication::SetDisplayAlerts(bool v)
 {
-    Rec(Access::Put, QStringLiteral("DisplayAlerts"), BoolText(v));
+    Rec(Access::Put, QStringLiteral("DisplayAlerts"), [&] { return BoolText(v); });
     s_->displayAlerts = v;
 }
 
 void ExcelApplication::SetCaption(const QString& v)
 {
-    Rec(Access::Put, QStringLiteral("Caption"), Quote(v));
+    Rec(Access::Put, QStringLiteral("Caption"), [&] { return Quote(v); });
     s_->caption = v;
 }
 

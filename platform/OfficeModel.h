@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ struct XlSheet {
     std::weak_ptr<XlBook> book;
 
     XlCell& CellAt(int row, int col);
+    // fn(row, col, cell) for each cell of the area, row by row, the cells
+    // made where missing as CellAt makes them; one walk of each row.
+    void ForEachCell(int r1, int c1, int r2, int c2, const std::function<void(int, int, XlCell&)>& fn);
+
     XlFormat ColumnFormat(int col) const;
     double ColumnWidth(int col) const;
     // True for a cell inside a merged area other than its top-left one.
@@ -95,6 +100,12 @@ struct XlSheet {
     int MergeAt(int row, int col) const;
     // Adds a merge (overlapping no live one).
     void AddMerge(const XlRect& m);
+
+private:
+    // Where the last walk started, valid while walkOwner_ is this sheet's
+    // cells (a copied sheet starts afresh).
+    const void* walkOwner_ = nullptr;
+    std::map<std::pair<int, int>, XlCell>::iterator walkStart_;
 };
 
 // Leaves the cell empty, its format as it was.
@@ -216,6 +227,8 @@ struct Session {
     ~Session();
 
     void Record(Access::Kind kind, const QString& receiver, const QString& member, const QString& value);
+    bool Logged() const { return log || onAccess; }
+    void CheckAlive() const;
     // Writes what changed and opens it.
     void Show();
     QString FreeName(const QString& stem, const QString& ext) const;

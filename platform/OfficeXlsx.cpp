@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <QHashFunctions>
 #include <xlsxwriter.h>
 
 #include "OfficeLibs.h"
@@ -40,27 +42,30 @@ quint8 BorderStyle(const XlBorder& b)
     return LXW_BORDER_THIN;
 }
 
-QString Key(const XlFormat& f)
+// What tells two formats apart in the file: the format with each border's
+// style as written (styles the library draws alike make one format), and a
+// fill of -1 taken as none.
+XlFormat Key(const XlFormat& f)
 {
-    QString k = QStringLiteral("%1|%2|%3|%4%5%6%7|")
-                    .arg(f.font.name)
-                    .arg(f.font.size)
-                    .arg(f.font.color)
-                    .arg(int(f.font.bold))
-                    .arg(int(f.font.italic))
-                    .arg(int(f.font.underline))
-                    .arg(int(f.font.strike));
-    k += QStringLiteral("%1|%2|%3|%4|%5|%6|")
-             .arg(f.fill ? *f.fill : -1)
-             .arg(f.hAlign)
-             .arg(f.vAlign)
-             .arg(int(f.wrap))
-             .arg(f.orientation)
-             .arg(f.numberFormat);
-    for (const XlBorder& b : f.borders)
-        k += QStringLiteral("%1/%2/%3|").arg(BorderStyle(b)).arg(b.color).arg(b.weight);
+    XlFormat k = f;
+    if (k.fill && *k.fill == -1)
+        k.fill.reset();
+    for (XlBorder& b : k.borders)
+        b.style = BorderStyle(b);
     return k;
 }
+
+struct KeyHash {
+    size_t operator()(const XlFormat& f) const noexcept
+    {
+        size_t h = qHashMulti(0, f.font.name, f.font.size, f.font.color, f.font.bold, f.font.italic,
+                              f.font.underline, f.font.strike, f.fill.value_or(-1));
+        h = qHashMulti(h, f.hAlign, f.vAlign, f.wrap, f.orientation, f.numberFormat);
+        for (const XlBorder& b : f.borders)
+            h = qHashMulti(h, b.style, b.color, b.weight);
+        return h;
+    }
+};
 
 class Formats {
 public:
@@ -70,10 +75,15 @@ public:
         static const XlFormat plain;
         if (f == plain)
             return nullptr;
-        const QString key = Key(f);
+        // Every cell asks, and neighbours mostly share their format: the
+        // last one answers first; else the key is the format itself, hashed
+        // and compared field by field.
+        if (last_ && f == lastFormat_)
+            return last_;
+        XlFormat key = Key(f);
         auto it = cache_.find(key);
         if (it != cache_.end())
-            return it->second;
+            return remember(f, it->second);
         lxw_format* x = x_.workbook_add_format(wb_);
         x_.format_set_font_name(x, f.font.name.toUtf8().constData());
         x_.format_set_font_size(x, f.font.size);
@@ -127,14 +137,23 @@ public:
             x_.format_set_right(x, BorderStyle(r));
             x_.format_set_right_color(x, Rgb(r.color));
         }
-        cache_[key] = x;
-        return x;
+        cache_.emplace(std::move(key), x);
+        return remember(f, x);
     }
 
 private:
+    lxw_format* remember(const XlFormat& f, lxw_format* x)
+    {
+        lastFormat_ = f;
+        last_ = x;
+        return x;
+    }
+
     const fc::office::XlsxLibrary& x_;
     lxw_workbook* wb_;
-    std::map<QString, lxw_format*> cache_;
+    XlFormat lastFormat_;
+    lxw_format* last_ = nullptr;
+    std::unordered_map<XlFormat, lxw_format*, KeyHash> cache_;
 };
 
 [[noreturn]] void Fail(const QString& fileName, const QString& why)

@@ -65,6 +65,23 @@ QByteArray PictureBytes(const TPicture& p)
     return bytes;
 }
 
+// The pictures of one export as the sheet takes them: every page repeats the
+// same logos, which are encoded once.
+class PictureCache {
+public:
+    QByteArray Bytes(const TPicture& p)
+    {
+        for (const auto& [picture, bytes] : done_)
+            if (picture == p)
+                return bytes;
+        done_.emplace_back(p, PictureBytes(p));
+        return done_.back().second;
+    }
+
+private:
+    std::vector<std::pair<TPicture, QByteArray>> done_;
+};
+
 std::vector<int> CollectColumnEdges(const TARRep& rep)
 {
     std::vector<int> edges{0};
@@ -88,15 +105,53 @@ int EdgeIndex(const std::vector<int>& edges, int x)
     return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
 }
 
-QString RangeName(int firstCol, int firstRow, int lastCol, int lastRow)
+// True when the preview breaks a line of the cell's text at the cell's
+// width: word wrap on and a line wider than the width the drawing lays the
+// text out in (the inner rectangle less the one pixel the text starts in).
+// Rich and turned texts are left to their line breaks.
+bool WrapsInPreview(const TARCell& cell, TCanvas& canvas)
 {
-    return ar::excel::ColumnName(firstCol) + QString::number(firstRow) + QLatin1Char(':')
-           + ar::excel::ColumnName(lastCol) + QString::number(lastRow);
+    if (!cell.WordWrap() || cell.IsRTF() || cell.TextAngle() != 0 || cell.Value().isEmpty())
+        return false;
+    canvas.Font.Name = cell.FontName();
+    canvas.Font.SetSize(cell.FontSize());
+    canvas.Font.Style = cell.FontStyle();
+    const int width = cell.Width() - 2 * cell.FrameWidth() - 1;
+    for (const QString& line : ar::SplitTextLines(cell.Value()))
+        if (canvas.TextWidth(line) > width)
+            return true;
+    return false;
 }
 
-void ExportCell(const TARRep& rep, const OleRef<ExcelSheet>& sheet, const std::vector<int>& edges, const TARBand& band,
-                int cellIndex, int row)
+// What every cell of one export uses: the sheet, the report's column edges
+// and the sheet's column names at them, and the pictures made so far.
+struct ExportContext {
+    const TARRep& rep;
+    const OleRef<ExcelSheet>& sheet;
+    std::vector<int> edges;
+    std::vector<QString> columns;
+    PictureCache pictures;
+    // Measures the texts as the preview lays them out.
+    TCanvas measure;
+
+    QString RangeName(int firstCol, int firstRow, int lastCol, int lastRow) const
+    {
+        QString name;
+        name.reserve(24);
+        name += columns[size_t(firstCol)];
+        name += QString::number(firstRow);
+        name += QLatin1Char(':');
+        name += columns[size_t(lastCol)];
+        name += QString::number(lastRow);
+        return name;
+    }
+};
+
+void ExportCell(ExportContext& x, const TARBand& band, int cellIndex, int row)
 {
+    const TARRep& rep = x.rep;
+    const OleRef<ExcelSheet>& sheet = x.sheet;
+    const std::vector<int>& edges = x.edges;
     TARCell& cell = *band.GetCell(cellIndex);
     const int left = band.CellLeft(cellIndex);
     const int right = band.CellRight(cellIndex);
@@ -107,7 +162,7 @@ void ExportCell(const TARRep& rep, const OleRef<ExcelSheet>& sheet, const std::v
     const int firstCol = EdgeIndex(edges, left);
     const int lastCol = EdgeIndex(edges, right) - 1;
 
-    OleRef<ExcelRange> r = sheet->Range(RangeName(firstCol, row, lastCol, row));
+    OleRef<ExcelRange> r = sheet->Range(x.RangeName(firstCol, row, lastCol, row));
     r->Font()->SetColor(fc::ColorToRGB(cell.FontColor()));
     r->Font()->SetSize(cell.FontSize());
     r->Font()->SetBold(cell.FontStyle() & fsBold);
@@ -123,8 +178,9 @@ void ExportCell(const TARRep& rep, const OleRef<ExcelSheet>& sheet, const std::v
     r->SetHorizontalAlignment(HorizontalAlignment(cell.HAlign()));
     if (const std::optional<int> o = ar::excel::Orientation(cell.TextAngle()))
         r->SetOrientation(*o);
-    // Lines show one under the other only where the cell wraps.
-    if (text.contains(QLatin1Char('\n')))
+    // Lines show one under the other only where the cell wraps: at its line
+    // breaks, and where the preview breaks a line too wide for the cell.
+    if (text.contains(QLatin1Char('\n')) || WrapsInPreview(cell, x.measure))
         r->SetWrapText(true);
 
     QString mergeName;
@@ -132,10 +188,10 @@ void ExportCell(const TARRep& rep, const OleRef<ExcelSheet>& sheet, const std::v
     const TARBand* last = cell.LastSpanBand();
     if (last && last != &band) {
         const int lastRow = rep.IndexOfBand(last) + 1;
-        mergeName = RangeName(firstCol, row, lastCol, lastRow);
+        mergeName = x.RangeName(firstCol, row, lastCol, lastRow);
         m = sheet->Range(mergeName);
     } else {
-        mergeName = RangeName(firstCol, row, lastCol, row);
+        mergeName = x.RangeName(firstCol, row, lastCol, row);
     }
     m->Merge();
 
@@ -154,7 +210,7 @@ void ExportCell(const TARRep& rep, const OleRef<ExcelSheet>& sheet, const std::v
     }
 
     if (cell.HasGraphic()) {
-        const QByteArray bytes = PictureBytes(cell.Picture());
+        const QByteArray bytes = x.pictures.Bytes(cell.Picture());
         if (!bytes.isEmpty())
             sheet->Paste(m, bytes);
     }
@@ -263,6 +319,9 @@ void TARExcelExport::Execute()
             const int width = (columnEdges[size_t(i) + 1] - columnEdges[size_t(i)]) / 7;
             sheet->Range(ar::excel::ColumnName(i) + QLatin1Char('1'))->SetColumnWidth(std::min(width, kMaxColumnWidth));
         }
+        ExportContext x{rep, sheet, columnEdges, {}, {}, TCanvas()};
+        for (int i = 0; i < int(columnEdges.size()); ++i)
+            x.columns.push_back(ar::excel::ColumnName(i));
 
         BeginProgress(rep.BandCount());
         for (int b = 0; b < rep.BandCount(); ++b) {
@@ -270,7 +329,7 @@ void TARExcelExport::Execute()
             const int row = b + 1;
             for (int i = 0; i < band.CellCount(); ++i)
                 if (!band.GetCell(i)->Shared())
-                    ExportCell(rep, sheet, columnEdges, band, i, row);
+                    ExportCell(x, band, i, row);
             sheet->Rows(row)->SetRowHeight(std::min(band.Height() * 7 / 9, kMaxRowHeight));
             // Pending events run inside the step; a grid closed meanwhile
             // ends the export with what was done.

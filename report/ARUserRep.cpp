@@ -9,7 +9,7 @@ TARUserRep::TARUserRep(QWidget* parent) : TARGridRep(parent)
 {
     SetGutter(0);
     ShowBandTitle = true;
-    cache_.push_back(Entry{QString(), std::make_unique<TARRep>()});
+    cache_.push_back(Entry{QString(), std::make_unique<TARRep>(), QByteArray(), false});
     template_ = cache_.front().rep.get();
     Clear();
 }
@@ -31,7 +31,7 @@ TARUserRep::Entry& TARUserRep::cacheEntry(const QString& fileName)
     for (Entry& c : cache_)
         if (TextEquals(c.name, fileName))
             return c;
-    cache_.push_back(Entry{fileName, std::make_unique<TARRep>()});
+    cache_.push_back(Entry{fileName, std::make_unique<TARRep>(), QByteArray(), false});
     return cache_.back();
 }
 
@@ -72,7 +72,7 @@ void TARUserRep::PrepareTemplate(const QString& fileName)
     CheckNotInUse();
     // The unnamed entry is the current template until a file names it.
     if (cache_.size() == 1 && cache_.front().name.isEmpty())
-        cache_.push_back(Entry{fileName, std::make_unique<TARRep>()});
+        cache_.push_back(Entry{fileName, std::make_unique<TARRep>(), QByteArray(), false});
     Entry& e = cacheEntry(fileName);
     if (parseFile(e, fileName) && e.rep.get() == template_)
         indexBands();

@@ -10,6 +10,9 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ReportFrame.h"
 #include "UnitPreview.h"
@@ -451,32 +454,73 @@ QString templateReport(int tipoReport)
 
 namespace {
 
-// Turn k: the templates (0 to 2), then the printing system, which the
-// report's page layout asks whether a printer is installed.
-void preparaDa(QPointer<TFormPrew> form, int first, int k)
+// The read-ahead steps: 0 to 2 the templates from the chosen kind's on, 3
+// the printing system, which the report's page layout asks whether a
+// printer is installed. One an event-loop turn, from steps[k].
+void preparaDa(QPointer<TFormPrew> form, int first, std::vector<int> steps, size_t k)
 {
-    if (k > 3 || !form)
+    if (k >= steps.size() || !form)
         return;
-    QTimer::singleShot(0, form.data(), [form, first, k] {
+    QTimer::singleShot(0, form.data(), [form, first, steps = std::move(steps), k]() mutable {
         if (!form || !form->UserRep)
             return;
         try {
-            if (k == 3) {
+            if (steps[k] == 3) {
                 (void)form->UserRep->Printer()->PrinterInstalled();
             } else {
-                const QString path = fc::ProgramFolder() + templateReport((first + k) % 3);
+                const QString path = fc::ProgramFolder() + templateReport((first + steps[k]) % 3);
                 if (QFileInfo(path).isFile())
                     form->UserRep->PrepareTemplate(path);
             }
         } catch (const Exception&) {
         }
-        preparaDa(form, first, k + 1);
+        preparaDa(form, first, std::move(steps), k + 1);
     });
 }
 
+// Runs its work once, on the turn after the next paint of a widget of its
+// window.
+class DopoDisegno : public QObject {
+public:
+    DopoDisegno(QWidget& w, const QString& name, std::function<void()> fn) : QObject(&w), fn_(std::move(fn))
+    {
+        setObjectName(name);
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->window() == parent()
+            && fn_) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), std::exchange(fn_, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
 } // namespace
+
+void dopoIlDisegno(QWidget& w, const QString& name, std::function<void()> fn)
+{
+    delete w.findChild<QObject*>(name, Qt::FindDirectChildrenOnly);
+    new DopoDisegno(w, name, std::move(fn));
+}
 
 void preparaReport(TFormPrew& form, int tipoReport)
 {
-    preparaDa(QPointer<TFormPrew>(&form), tipoReport >= 0 && tipoReport <= 2 ? tipoReport : 0, 0);
+    if (!form.UserRep)
+        return;
+    const int first = tipoReport >= 0 && tipoReport <= 2 ? tipoReport : 0;
+    // What a click on Calcola uses on the next turns: the chosen report's
+    // template, then the printing system; the other two templates once the
+    // preview has shown a report.
+    preparaDa(QPointer<TFormPrew>(&form), first, {0, 3}, 0);
+    QPointer<TFormPrew> f(&form);
+    dopoIlDisegno(form, QStringLiteral("preparaAltriReport"), [f, first] { preparaDa(f, first, {1, 2}, 0); });
 }

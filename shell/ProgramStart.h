@@ -56,6 +56,10 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
         mainWindow.ImgsSize = [] { return QSize(Imgs->Width(), Imgs->Height()); };
         TPasswordDlg passwordDlg(mainWindow.Language1);
         if (!app.Terminated()) {
+            // What a click on Calcola uses is read once the window has been
+            // painted, long before anyone reaches the last page.
+            dopoIlDisegno(mainWindow, QStringLiteral("preparaAllAvvio"),
+                          [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew); });
             mainWindow.show();
             if (shown)
                 shown(mainWindow);

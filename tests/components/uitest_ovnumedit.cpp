@@ -456,8 +456,9 @@ TEST_F(NumEditTest, KeySequencesKeepANumber)
             edittest::pressKey(e, QString::fromLatin1(k));
             EXPECT_TRUE(numberOrPrefix(e->Text())) << trace << "-> " << e->Text().toStdString();
             EXPECT_TRUE(leavesANumber(*e)) << trace;
-            if (c.format == TNumberFormat::Thousands)
+            if (c.format == TNumberFormat::Thousands) {
                 EXPECT_TRUE(isNumber(e->Text())) << trace << "-> " << e->Text().toStdString();
+            }
         }
         EXPECT_EQ(e->Text(), QString::fromLatin1(c.expected)) << trace;
         form.other->setFocus(); // leaving runs the exit for real
@@ -505,11 +506,13 @@ TEST_F(NumEditTest, RandomKeySequencesKeepANumber)
             ASSERT_TRUE(numberOrPrefix(e->Text())) << trace << " -> " << e->Text().toStdString();
             ASSERT_TRUE(leavesANumber(*e)) << trace << " -> " << e->Text().toStdString();
             // A key's release regroups the thousands: then the text is a number.
-            if (format == TNumberFormat::Thousands)
+            if (format == TNumberFormat::Thousands) {
                 ASSERT_TRUE(isNumber(e->Text())) << trace << " -> " << e->Text().toStdString();
+            }
             // Whatever it holds fits the edit: a text of its own form is no longer.
-            if (e->MaxLength() == 0)
+            if (e->MaxLength() == 0) {
                 ASSERT_LE(e->Text().size(), e->TextLimit() + 2) << trace << " -> " << e->Text().toStdString();
+            }
         }
     }
 }

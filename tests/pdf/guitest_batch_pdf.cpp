@@ -323,8 +323,9 @@ TEST_F(BatchPdf, RightAlignedNumbersUnderEverySeparatorEndInsideTheirFrame)
             const double top = 842 - 822 + 16 * double(i);
             const double frame = fc::Round(widths[i] * 0.76) + 20;
             for (const auto& w : words)
-                if (w.yMin >= top && w.yMax <= top + 16)
+                if (w.yMin >= top && w.yMax <= top + 16) {
                     EXPECT_LT(w.xMax, frame - 0.5) << "width " << widths[i] << ": " << w.text.toStdString();
+                }
         }
         // Written as blanks, never as "?" or as the 0-wide code 160.
         EXPECT_FALSE(PageContents(pdf).value(0).contains('?'));

@@ -338,8 +338,9 @@ TEST(Dataset, NumbersComeBackToTheBit)
             const double want = sqlite3_column_double(st, i);
             const double got = p.Fields(i).AsFloat();
             EXPECT_EQ(std::memcmp(&want, &got, sizeof got), 0) << got << " instead of " << want;
-            if (p.Fields(i).DataType() == TFieldType::Integer)
+            if (p.Fields(i).DataType() == TFieldType::Integer) {
                 EXPECT_EQ(p.Fields(i).AsInteger(), sqlite3_column_int(st, i));
+            }
         }
         p.Next();
         ++n;

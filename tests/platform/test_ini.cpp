@@ -368,7 +368,7 @@ TEST_F(IniWrite, FileThatCannotBeReadIsNotOverwritten)
     QFile::setPermissions(path, QFileDevice::Permissions());
     QFile probe(path);
     if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
+        GTEST_SKIP() << "runs with rights that read any file (as root): no file it cannot read can be made";
     IniFile locked(path);
     EXPECT_THROW(locked.WriteString("Language", "myLang", "x"), EFileError);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -349,7 +349,7 @@ TEST_F(LongTexts, ADiscountChainBreaksOnlyAfterAPlus)
 TEST_F(LongTexts, PreviewPagesRenderedForALook)
 {
     if (!qEnvironmentVariableIsSet("FC_REPORT_PDF_OUT"))
-        GTEST_SKIP() << "FC_REPORT_PDF_OUT names the folder for the pictures";
+        GTEST_SKIP() << "pictures for a person to look at: set FC_REPORT_PDF_OUT to a folder to have them";
     fc::ScopedFakePrinter printer;
     longModels(3, QString::fromLatin1(kDescrizioni[1]));
     for (const auto& r : kReports) {

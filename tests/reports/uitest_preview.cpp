@@ -64,9 +64,11 @@ QString run(const QString& program, const QStringList& args, int* code = nullptr
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
-// The templates read ahead, one an event-loop turn with the chosen kind's
-// first, are the ones the reports then use: the same report, no second
-// parse, and nothing shown or filled meanwhile.
+// The templates read ahead are the ones the reports then use: the chosen
+// kind's on the next event-loop turn, the two others only once the preview
+// has painted a report (a click made at once waits for none of them), then
+// one a turn; the same report, no second parse, and nothing shown or
+// filled meanwhile.
 TEST_F(Preview, TemplatesPreparedAheadAreTheOnesTheReportsUse)
 {
     models(3);
@@ -77,20 +79,27 @@ TEST_F(Preview, TemplatesPreparedAheadAreTheOnesTheReportsUse)
 
     preparaReport(form, 1);
     EXPECT_EQ(form.UserRep->TemplateCacheCount(), 1) << "nothing before the event loop turns";
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(form.UserRep->TemplateCacheCount(), 4);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(form.UserRep->TemplateCacheCount(), 2) << "the chosen kind's alone before the preview is painted";
     EXPECT_TRUE(form.UserRep->TemplateCacheName(1).endsWith("Rep1Vel.AR"));
-    EXPECT_TRUE(form.UserRep->TemplateCacheName(2).endsWith("RepPann.AR"));
-    EXPECT_TRUE(form.UserRep->TemplateCacheName(3).endsWith("Rep9Col.AR"));
     EXPECT_EQ(form.UserRep->Rep()->BandCount(), 0);
     EXPECT_FALSE(form.isVisible());
 
     ASSERT_TRUE(reportUnaVelocita(in, form));
     const TARBand* prepared = form.UserRep->Template()->GetBand(0);
-    EXPECT_EQ(form.UserRep->TemplateCacheCount(), 4);
     EXPECT_EQ(cellTexts(*form.UserRep->Rep()), expected);
+    EXPECT_EQ(form.UserRep->TemplateCacheCount(), 2);
+    form.show();
+    form.UserRep->viewport()->repaint();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(form.UserRep->TemplateCacheCount(), 4) << "the others after the paint";
+    EXPECT_TRUE(form.UserRep->TemplateCacheName(2).endsWith("RepPann.AR"));
+    EXPECT_TRUE(form.UserRep->TemplateCacheName(3).endsWith("Rep9Col.AR"));
+    EXPECT_EQ(cellTexts(*form.UserRep->Rep()), expected) << "the report is left as it was";
+    form.hide();
+
     preparaReport(form, 1);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -503,8 +512,9 @@ TEST_F(Preview, NothingChangesTheReportWhileItIsExportedAndAStoppedExportLeavesN
         EXPECT_EQ(previews, 0);
         EXPECT_EQ(rep().BandCount(), bands);
         EXPECT_EQ(QFileInfo::exists(target), st.written);
-        if (!st.written)
+        if (!st.written) {
             EXPECT_TRUE(office.shell.opened.isEmpty());
+        }
         EXPECT_FALSE(form.UserRep->InUse());
         EXPECT_TRUE(form.findChildren<TPrintProgressDlg*>().isEmpty());
         office.shell.opened.clear();

@@ -301,7 +301,7 @@ TEST_F(QaOutput, RightAlignedTextKeepsClearOfTheRightFrame)
 TEST_F(QaOutput, FirstPagesRenderedForALook)
 {
     if (!qEnvironmentVariableIsSet("FC_REPORT_PDF_OUT"))
-        GTEST_SKIP() << "FC_REPORT_PDF_OUT names the folder for the pictures";
+        GTEST_SKIP() << "pictures for a person to look at: set FC_REPORT_PDF_OUT to a folder to have them";
     const QString out = qEnvironmentVariable("FC_REPORT_PDF_OUT");
     models(10);
     for (const Kind& kind : kKinds) {

@@ -2,16 +2,20 @@
 // opens, what is said afterwards, and the three reports read back from the
 // written file against the report they came from.
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
 #include <set>
+#include <zip.h>
 
 #include "ReportsFixture.h"
 #include "components/Lang.h"
 #include "platform/Office.h"
 #include "platform/ShellOpen.h"
+#include "report/ARExcelExport.h"
+#include "report/ARUtils.h"
 #include "tests/support/OfficeFixture.h"
 #include "tests/support/XlsxRead.h"
 
@@ -73,6 +77,64 @@ Shown ShownText(const QString& s)
         return {QString::number(n.toDouble(), 'g', 15), true};
     }
     return {t, false};
+}
+
+// The sheet's column (from 0) of a report cell's left edge: the columns are
+// cut at every cell edge of the report.
+int SheetColumn(const TARRep& rep, int x)
+{
+    std::vector<int> edges{0};
+    for (int b = 0; b < rep.BandCount(); ++b) {
+        const TARBand* band = rep.GetBand(b);
+        for (int i = 0; i < band->CellCount(); ++i)
+            edges.push_back(band->CellLeft(i));
+        if (band->CellCount() > 0)
+            edges.push_back(band->CellRight(band->CellCount() - 1));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
+}
+
+// The package as lines: "== part" and then its XML, one element a line.
+QString PackageText(const QString& path)
+{
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za)
+        return QStringLiteral("(no package)");
+    std::vector<std::pair<QString, QByteArray>> parts;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
+            continue;
+        QByteArray bytes(qsizetype(st.size), '\0');
+        if (zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0)) {
+            if (zip_fread(f, bytes.data(), st.size) != zip_int64_t(st.size))
+                bytes = "(unreadable)";
+            zip_fclose(f);
+        }
+        parts.emplace_back(QString::fromUtf8(st.name), bytes);
+    }
+    zip_close(za);
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    static const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ"));
+    QString out;
+    for (const auto& [name, bytes] : parts) {
+        out += QStringLiteral("== ") + name + u'\n';
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels"))) {
+            out += QStringLiteral("%1 bytes, md5 %2\n")
+                       .arg(bytes.size())
+                       .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+            continue;
+        }
+        QString xml = QString::fromUtf8(bytes);
+        xml.replace(date, QStringLiteral("0000-00-00T00:00:00Z"));
+        xml.replace(QLatin1String("><"), QLatin1String(">\n<"));
+        out += xml + u'\n';
+    }
+    return out;
 }
 
 } // namespace
@@ -153,6 +215,67 @@ TEST_F(Workbook, TheThreeReportsReadBackAsTheReportShowsThem)
     }
 }
 
+// A cell that the preview shows on several lines wraps in the sheet too, a
+// long reference in its merged row among them; one the preview shows on one
+// line does not.
+TEST_F(Workbook, ACellThatWrapsInThePreviewWrapsInTheSheet)
+{
+    using Build = bool (*)(const TReportInputs&, TFormPrew&);
+    const std::pair<const char*, Build> kinds[] = {
+        {"Rep1Vel", &reportUnaVelocita}, {"Rep9Col", &reportTreVelocita}, {"RepPann", &reportPannello}};
+    fc::test::ScopedFileOffice office;
+    models(2);
+    for (const int length : {30, 400, 4000}) {
+        QString reference;
+        while (reference.size() < length)
+            reference += QStringLiteral("Uffici piano %1 lato nord, ").arg(reference.size());
+        in.Riferimento = reference.left(length);
+        for (const auto& [name, build] : kinds) {
+            SCOPED_TRACE(std::string(name) + ", reference of " + std::to_string(length));
+            ASSERT_TRUE(build(in, form));
+            const QString file = pf.file(QStringLiteral("%1-%2.xlsx").arg(QLatin1String(name)).arg(length));
+            exportAs(file);
+            const fc::test::SheetContents sheet = fc::test::ReadFirstSheet(file);
+            ASSERT_FALSE(sheet.cells.empty());
+            TCanvas canvas;
+            int wrappedWords = 0;
+            bool referenceSeen = false;
+            for (int b = 0; b < rep().BandCount(); ++b) {
+                const TARBand* band = rep().GetBand(b);
+                for (int i = 0; i < band->CellCount(); ++i) {
+                    TARCell* cell = band->GetCell(i);
+                    const QString text = cell->S();
+                    if (cell->Shared() || band->CellRight(i) <= band->CellLeft(i) || text.trimmed().isEmpty())
+                        continue;
+                    // As the preview lays the text out: word wrap at the
+                    // cell's inner width, in its font.
+                    canvas.Font.Name = cell->FontName();
+                    canvas.Font.SetSize(cell->FontSize());
+                    canvas.Font.Style = cell->FontStyle();
+                    const int w = cell->Width() - 2 * cell->FrameWidth() - 1;
+                    const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+                    const bool wraps = cell->WordWrap() && cell->TextAngle() == 0 && !cell->IsRTF()
+                                       && TextHeight(canvas, text, w, 0, false, true)
+                                              > TextHeight(canvas, text, w, 0, false, false);
+                    const QString ref = ColumnRef(SheetColumn(rep(), band->CellLeft(i))) + QString::number(b + 1);
+                    SCOPED_TRACE(ref.toStdString() + " " + text.left(40).toStdString());
+                    EXPECT_EQ(sheet.Wraps(ref), breaks || wraps);
+                    if (wraps && !breaks)
+                        ++wrappedWords;
+                    if (text.contains(in.Riferimento)) {
+                        referenceSeen = true;
+                        EXPECT_EQ(sheet.Wraps(ref), length > 100) << "the reference wraps where it is long";
+                    }
+                }
+            }
+            EXPECT_TRUE(referenceSeen);
+            if (length > 100) {
+                EXPECT_GT(wrappedWords, 0);
+            }
+        }
+    }
+}
+
 TEST_F(Workbook, TheSaveDialogOpensInTheFolderOfTheLastExport)
 {
     fc::test::ScopedFileOffice office;
@@ -218,3 +341,64 @@ TEST_F(Workbook, ASavedWorkbookThatNoProgramOpensIsANoteWithItsWholePath)
     exportAs(pf.file("pdf/Shown.xlsx"));
     EXPECT_TRUE(messageBoxes().empty());
 }
+
+// The three reports exported against checked-in files: every part of the
+// package as text (the dates masked, a picture by its size and checksum), so
+// that any change of a cell, a format, a merge or the order of the formats
+// shows up here. FC_UPDATE_GOLDEN=1 rewrites them.
+namespace {
+
+class WorkbookGolden : public ReportsTest {
+protected:
+    WorkbookGolden()
+    {
+        for (const char* logo : {"imgs/MiniLogo.bmp", "imgs/MiniLogo1.bmp"})
+            pf.write(QLatin1String(logo), fc::test::readFile(sourceData(QLatin1String(logo))));
+        in.Riferimento = QStringLiteral("Uffici (piano 2) \\ lato nord");
+    }
+
+    void compare(const QString& name)
+    {
+        fc::test::ScopedFileOffice office;
+        TARExcelExport exporter;
+        exporter.SetARRep(form.UserRep);
+        exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
+        exporter.CloseAfterDone = true;
+        exporter.Execute();
+        fc::test::ExpectGoldenText(PackageText(exporter.FileName),
+                                   fc::test::testDataDir() + QStringLiteral("data/xlsx/") + name);
+    }
+};
+
+TEST_F(WorkbookGolden, OneSpeedTableOfTwelveModels)
+{
+    models(12);
+    Stato.VeloCalcolo = 2;
+    in.Prezzi.CheckListino = in.Prezzi.CheckSconto = in.Prezzi.CheckNetto = true;
+    in.Prezzi.Sconto = true;
+    in.Prezzi.Sconto1 = 10;
+    ASSERT_TRUE(reportUnaVelocita(in, form));
+    compare(QStringLiteral("Rep1Vel-12.txt"));
+}
+
+TEST_F(WorkbookGolden, NineColumnTableOfTwelveModels)
+{
+    models(12);
+    model(7).Descr = QStringLiteral("Ventilconvettore \"slim\" da incasso a soffitto, con plenum di ripresa");
+    in.Prezzi.CheckListino = in.Prezzi.CheckNetto = true;
+    ASSERT_TRUE(reportTreVelocita(in, form));
+    compare(QStringLiteral("Rep9Col-12.txt"));
+}
+
+// Its reference runs over several lines of the preview, and so wraps.
+TEST_F(WorkbookGolden, PanelOfThreeModelsWithLogosOnEveryPage)
+{
+    models(3);
+    in.Riferimento = QStringLiteral("Uffici (piano 2) \\ lato nord, ").repeated(12);
+    Stato.VeloCalcolo = 1;
+    in.Prezzi.CheckListino = in.Prezzi.CheckMoltiplica = true;
+    ASSERT_TRUE(reportPannello(in, form));
+    compare(QStringLiteral("RepPann-3.txt"));
+}
+
+} // namespace

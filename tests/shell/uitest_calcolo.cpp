@@ -599,7 +599,7 @@ TEST_F(CalcoloTest, Screenshots)
 {
     const QString out = qEnvironmentVariable("FC_SCREENSHOT_DIR");
     if (out.isEmpty())
-        GTEST_SKIP() << "FC_SCREENSHOT_DIR not set";
+        GTEST_SKIP() << "pictures for a person to look at: set FC_SCREENSHOT_DIR to a folder to have them";
     window.reset();
     fc::SetMainWindow(nullptr);
     for (const char* n : {"Dati", "Versioni", "Param"})

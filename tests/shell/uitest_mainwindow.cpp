@@ -242,10 +242,12 @@ TEST_F(MainWindowTest, SettingsOutsideTheirMeaningGetTheirDefaultsAndAreToldOnce
         }
         // What was wrong has its default; the rest is read.
         const bool euroWrong = std::any_of(c.keys.begin(), c.keys.end(), [](const QString& k) { return k.contains("1Euro"); });
-        if (euroWrong)
+        if (euroWrong) {
             EXPECT_EQ(DatiGlobali.CambioEuro, 1.0);
-        if (c.keys.join(' ').contains("DecimalPlaces"))
+        }
+        if (c.keys.join(' ').contains("DecimalPlaces")) {
             EXPECT_EQ(DatiGlobali.DecimaliValuta, 2);
+        }
         if (c.keys.join(' ').contains("FTABS")) {
             EXPECT_EQ(double(f().TBSFreddo->Value()), 0.0);
             EXPECT_EQ(double(f().TempIngAcquaCaldo->Value()), 70.0);
@@ -883,7 +885,7 @@ TEST_F(MainWindowTest, Screenshots)
 {
     const QString out = qEnvironmentVariable("FC_SCREENSHOT_DIR");
     if (out.isEmpty())
-        GTEST_SKIP() << "FC_SCREENSHOT_DIR not set";
+        GTEST_SKIP() << "pictures for a person to look at: set FC_SCREENSHOT_DIR to a folder to have them";
     dir.write("select.ini", readFile(dataFile("select.ini")));
     withEnglish();
     QDir demo(qEnvironmentVariable("FC_DEMO_CATALOGUE"));
