@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <cerrno>
@@ -74,6 +75,19 @@ ScopedSeparators::~ScopedSeparators()
 {
     fc::SetDecimalSeparator(decimal_);
     fc::SetThousandSeparator(thousands_);
+}
+
+ScopedCLocale::ScopedCLocale(const char* name)
+{
+    if (const char* now = std::setlocale(LC_ALL, nullptr))
+        previous_ = now;
+    active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedCLocale::~ScopedCLocale()
+{
+    if (!previous_.empty())
+        std::setlocale(LC_ALL, previous_.c_str());
 }
 
 int KilledWrite(const QString& target, bool stay)
