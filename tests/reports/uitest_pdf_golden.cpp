@@ -26,17 +26,13 @@ protected:
     // The same bytes under the C library locale of every desktop too.
     void compare(const QString& name)
     {
-        for (const char* locale : {"C", "it_IT.UTF-8", "pl_PL.UTF-8", "de_CH.UTF-8"}) {
-            SCOPED_TRACE(locale);
-            fc::test::ScopedCLocale desktop(locale);
-            if (!desktop.active())
-                continue;
+        fc::test::UnderEveryLocale([&] {
             fc::SetRandSeed(0);
             const QString file = pf.file(QStringLiteral("out.pdf"));
             ExportReportToPdf(rep(), file);
             fc::test::ExpectGoldenPdf(fc::test::readFile(file),
                                       fc::test::testDataDir() + QStringLiteral("data/pdf/") + name);
-        }
+        });
     }
 };
 

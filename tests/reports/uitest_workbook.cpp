@@ -360,11 +360,7 @@ protected:
     // The same package under the C library locale of every desktop too.
     void compare(const QString& name)
     {
-        for (const char* locale : {"C", "it_IT.UTF-8", "pl_PL.UTF-8", "de_CH.UTF-8"}) {
-            SCOPED_TRACE(locale);
-            fc::test::ScopedCLocale desktop(locale);
-            if (!desktop.active())
-                continue;
+        fc::test::UnderEveryLocale([&] {
             fc::test::ScopedFileOffice office;
             TARExcelExport exporter;
             exporter.SetARRep(form.UserRep);
@@ -373,7 +369,7 @@ protected:
             exporter.Execute();
             fc::test::ExpectGoldenText(PackageText(exporter.FileName),
                                        fc::test::testDataDir() + QStringLiteral("data/xlsx/") + name);
-        }
+        });
     }
 };
 

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
@@ -88,6 +89,18 @@ ScopedCLocale::~ScopedCLocale()
 {
     if (!previous_.empty())
         std::setlocale(LC_ALL, previous_.c_str());
+}
+
+void UnderEveryLocale(const std::function<void()>& f)
+{
+    std::vector<const char*> locales{"C"};
+    locales.insert(locales.end(), std::begin(kDesktopLocales), std::end(kDesktopLocales));
+    for (const char* name : locales) {
+        SCOPED_TRACE(name);
+        ScopedCLocale locale(name);
+        if (locale.active())
+            f();
+    }
 }
 
 int KilledWrite(const QString& target, bool stay)

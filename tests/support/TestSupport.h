@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,10 @@ private:
 // a decimal comma (it_IT, pl_PL with a no-break space between thousands)
 // and a typographic apostrophe between thousands (de_CH).
 inline const char* const kDesktopLocales[] = {"it_IT.UTF-8", "pl_PL.UTF-8", "de_CH.UTF-8"};
+
+// Runs f under the C locale, then under each desktop locale the system has,
+// each named in the failures it gives.
+void UnderEveryLocale(const std::function<void()>& f);
 
 // The contents of a file, empty when it cannot be read.
 QByteArray readFile(const QString& path);
