@@ -17,8 +17,13 @@ PACKAGES=(
   cmake ninja-build g++ pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev libxlsxwriter-dev libzip-dev
-  fonts-liberation2 xvfb xauth qpdf poppler-utils
+  fonts-liberation2 xvfb xauth qpdf poppler-utils locales
 )
+
+# The desktop locales the tests run under besides C: a decimal comma in the
+# C library's numbers (it_IT, pl_PL) and an apostrophe between thousands
+# (de_CH), where a conversion that follows the C library's locale goes wrong.
+TEST_LOCALES=(it_IT pl_PL de_CH)
 
 install_missing() {
   local missing=() p
@@ -66,14 +71,36 @@ skip_reasons() {
     }' "$1"
 }
 
+# Generates the test locales the system does not have yet.
+generate_locales() {
+  local l sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  for l in "${TEST_LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "$l.utf-\?8" && continue
+    echo "Generating the locale $l.UTF-8"
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  done
+  if ! locale -a 2>/dev/null | grep -qix 'it_IT.utf-\?8'; then
+    echo "The locale it_IT.UTF-8 could not be generated: the tests cannot run under it." >&2
+    exit 1
+  fi
+}
+
 case "${1:-}" in
   test)
     install_missing
+    generate_locales
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFC_SANITIZE=ON -DFC_WERROR="$werror" >/dev/null
     cmake --build build/test -j "$jobs"
     rc=0
     (cd build/test && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
     skip_reasons build/test/Testing/Temporary/LastTest.log
+    [ "$rc" -eq 0 ] || exit "$rc"
+    # Again as on an Italian desktop, where the application object sets the
+    # C library's locale from the environment (a decimal comma).
+    echo "Running the tests again under LC_ALL=it_IT.UTF-8"
+    (cd build/test && LC_ALL=it_IT.UTF-8 ASAN_OPTIONS=detect_leaks=1 \
+      ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
     [ "$rc" -eq 0 ] || exit "$rc"
     build_release --target fc_benchmarks
     ;;

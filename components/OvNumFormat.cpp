@@ -363,7 +363,6 @@ long double StrToExtended(const QString& text)
     }
     if (intDigits + fracDigits == 0)
         return fail();
-    long long exponent = 0;
     if (i < n && (text[i] == QChar('E') || text[i] == QChar('e'))) {
         ascii += 'e';
         ++i;
@@ -374,8 +373,6 @@ long double StrToExtended(const QString& text)
         int expDigits = 0;
         while (i < n && text[i] >= QChar('0') && text[i] <= QChar('9')) {
             ascii += char(text[i].unicode());
-            if (exponent < 1000000)
-                exponent = exponent * 10 + (text[i].unicode() - '0');
             ++expDigits;
             ++i;
         }
@@ -385,29 +382,10 @@ long double StrToExtended(const QString& text)
     if (i != n)
         return fail();
 
-    long double value = 0;
-    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
-    if (res.ptr != ascii.data() + ascii.size())
+    const auto value = fc::ReadCNumberExtended(ascii);
+    if (!value)
         return fail();
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too small reads as zero; too large is not a number this type holds.
-        const std::string mant = ascii.substr(0, ascii.find('e'));
-        const auto firstSig = mant.find_first_of("123456789");
-        const auto point = mant.find('.');
-        const long long intLen = point == std::string::npos ? (long long)mant.size() : (long long)point;
-        const long long magnitude = (long long)firstSig < intLen
-            ? intLen - (long long)firstSig
-            : -((long long)firstSig - intLen - 1);
-        const bool negExp = ascii.find("e-") != std::string::npos;
-        if (magnitude + (negExp ? -exponent : exponent) > 0)
-            return fail();
-        value = 0;
-    } else if (res.ec != std::errc()) {
-        return fail();
-    }
-    if (!std::isfinite(value))
-        return fail();
-    return negative ? -value : value;
+    return negative ? -*value : *value;
 }
 
 long double TextToExtended(const QString& text) { return StrToExtended(CleanText(text)); }
@@ -417,7 +395,9 @@ long double fromDecimal(const Decimal& d)
 {
     if (d.isZero())
         return 0;
-    const std::string text = "0." + std::string(d.digits.data(), d.digits.size()) + "e" + std::to_string(d.exp);
+    char exp[16];
+    const auto written = std::to_chars(exp, exp + sizeof exp, d.exp);
+    const std::string text = "0." + std::string(d.digits.data(), d.digits.size()) + "e" + std::string(exp, written.ptr);
     long double out = 0;
     std::from_chars(text.data(), text.data() + text.size(), out);
     return d.negative ? -out : out;

@@ -1243,7 +1243,9 @@ void TProfGridWidget::OpenAppControl(QWidget* control, const QRect& geo, const Q
         cb->resize(geo.width(), cb->sizeHint().height());
     } else {
         if (auto* de = qobject_cast<QDateTimeEdit*>(control)) {
-            const QDate d = QLocale().toDate(text, QLocale::ShortFormat);
+            QDate d = QLocale::system().toDate(text, fc::ShortDateFormat());
+            if (!d.isValid())
+                d = QLocale::system().toDate(text, QLocale::ShortFormat);
             if (d.isValid())
                 de->setDate(d);
         } else if (auto* le = qobject_cast<QLineEdit*>(control)) {
@@ -1276,7 +1278,7 @@ bool TProfGridWidget::CloseAppControl()
         } else if (auto* cb = qobject_cast<QComboBox*>(control)) {
             text = cb->currentText();
         } else if (auto* de = qobject_cast<QDateTimeEdit*>(control)) {
-            text = QLocale().toString(de->date(), QLocale::ShortFormat);
+            text = QLocale::system().toString(de->date(), fc::ShortDateFormat());
         } else if (auto* sb = qobject_cast<QAbstractSpinBox*>(control)) {
             text = sb->text();
         }

@@ -1,11 +1,11 @@
 #include "Numbers.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "Errors.h"
 
@@ -85,24 +85,87 @@ qsizetype scanFloat(const QString& s, qsizetype i, QChar decimal, bool& ok)
     return i;
 }
 
+// The power of ten of the first significant digit of a validated
+// "digits[.digits][e[sign]digits]" text; only its sign matters.
+long long decimalMagnitude(std::string_view text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    long long intDigits = 0;
+    long long leadingFractionZeros = 0;
+    bool significant = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        if (significant || *p != '0') {
+            significant = true;
+            ++intDigits;
+        }
+    if (p < end && *p == '.')
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+            if (significant)
+                continue;
+            if (*p == '0')
+                ++leadingFractionZeros;
+            else
+                significant = true;
+        }
+    long long exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool minus = p < end && *p == '-';
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            exponent = qMin<long long>(exponent * 10 + (*p - '0'), 1'000'000'000'000LL);
+        if (minus)
+            exponent = -exponent;
+    }
+    return (intDigits > 0 ? intDigits - 1 : -(leadingFractionZeros + 1)) + exponent;
+}
+
+template <class T>
+std::optional<T> readCNumber(std::string_view text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    T v = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, v, std::chars_format::general);
+    if (ptr != last || text.empty() || *first == '-' || *first == '+')
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small to hold reads as zero, as the C reader gives it; too
+        // large is no number.
+        if (decimalMagnitude(text) >= 0)
+            return std::nullopt;
+        return T(0);
+    }
+    if (ec != std::errc() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 // Converts the already validated text [from, to) with decimal point
 // `decimal` to a double.
 std::optional<double> convertFloat(const QString& s, qsizetype from, qsizetype to, QChar decimal)
 {
     QByteArray ascii;
     ascii.reserve(to - from);
+    bool negative = false;
+    if (from < to && (s[from] == QChar('+') || s[from] == QChar('-'))) {
+        negative = s[from] == QChar('-');
+        ++from;
+    }
     for (qsizetype k = from; k < to; ++k)
         ascii.append(s[k] == decimal ? '.' : char(s[k].unicode()));
-    // strtod honours the C locale's decimal point, which this program never
-    // changes from ".".
-    char* end = nullptr;
-    const double v = std::strtod(ascii.constData(), &end);
-    if (end != ascii.constData() + ascii.size() || !std::isfinite(v))
+    const auto v = readCNumber<double>(std::string_view(ascii.constData(), size_t(ascii.size())));
+    if (!v)
         return std::nullopt;
-    return v;
+    return negative ? -*v : *v;
 }
 
 } // namespace
+
+std::optional<double> ReadCNumber(std::string_view text) { return readCNumber<double>(text); }
+std::optional<long double> ReadCNumberExtended(std::string_view text) { return readCNumber<long double>(text); }
 
 QChar DecimalSeparator() { return separators().decimal; }
 QChar ThousandSeparator() { return separators().thousands; }
@@ -195,9 +258,10 @@ QString FloatToStrGeneral(double x, QChar decimal)
     if (x == 0.0)
         return QStringLiteral("0");
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
-    // buf: [-]d.dddddddddddddde[+-]xx
-    QString s = QString::fromLatin1(buf);
+    // to_chars writes as printf's "%.14e" in the C locale, whatever the
+    // process's locale: [-]d.dddddddddddddde[+-]xx
+    const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    QString s = QString::fromLatin1(buf, written.ptr - buf);
     const bool negative = s.startsWith('-');
     if (negative)
         s.remove(0, 1);
@@ -287,6 +351,27 @@ double StrToFloatDef(const QString& text, double def)
 {
     double v = 0;
     return TryStrToFloat(text, v) ? v : def;
+}
+
+QString ShortDateFormat()
+{
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy")))
+        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+CLocaleScope::CLocaleScope()
+{
+    // The "C" locale object is made once and kept for the whole run.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    previous_ = c ? uselocale(c) : locale_t(nullptr);
+}
+
+CLocaleScope::~CLocaleScope()
+{
+    if (previous_)
+        uselocale(previous_);
 }
 
 } // namespace fc

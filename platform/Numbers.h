@@ -2,13 +2,25 @@
 // Numbers as the program reads and writes them: one process-wide pair of
 // decimal and thousands separators (the system locale's at start; the shell
 // switches them where it must), rounding, and conversions with the
-// platform's error texts. The C locale of the process is never changed.
+// platform's error texts. None of them depends on the C library's locale,
+// which the application object sets from the environment (a comma under
+// it_IT): the program's own separators are the only ones that count.
 
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
+#include <locale.h>
+#include <optional>
+#include <string_view>
 
 namespace fc {
+
+// A number in C notation, "digits[.digits][e[sign]digits]" with no sign
+// and nothing around it, read the same under every C library locale
+// (std::from_chars). A value too small to hold is 0, as strtod gives it; a
+// value too large, or any other text, is none.
+std::optional<double> ReadCNumber(std::string_view text);
+std::optional<long double> ReadCNumberExtended(std::string_view text);
 
 QChar DecimalSeparator();
 QChar ThousandSeparator();
@@ -57,5 +69,24 @@ double StrToFloat(const QString& text);
 bool TryStrToFloat(const QString& text, double& value, QChar decimal);
 bool TryStrToFloat(const QString& text, double& value);
 double StrToFloatDef(const QString& text, double def);
+
+// The system's short date format with the year in four digits: a date
+// written with two ("01/03/24", as it_IT has it) reads back a century off.
+QString ShortDateFormat();
+
+// While it lives, the calling thread's C library locale is "C", so that a
+// library that writes numbers through printf (the workbook library does)
+// writes them with a point whatever the desktop's locale. The thread's own
+// locale comes back when it ends.
+class CLocaleScope {
+public:
+    CLocaleScope();
+    ~CLocaleScope();
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 } // namespace fc

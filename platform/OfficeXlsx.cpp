@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <QHashFunctions>
@@ -15,6 +16,7 @@
 #include "OfficeLibs.h"
 
 #include "AtomicFile.h"
+#include "Numbers.h"
 #include "OfficeModel.h"
 
 namespace fc::office::detail {
@@ -185,6 +187,9 @@ void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink, in
     if (!out.open(QIODevice::WriteOnly))
         Fail(fileName, out.errorString());
     const QByteArray tmpName = QFile::encodeName(out.TempFileName());
+    // The library prints its numbers and widths with the C library's
+    // printf: a desktop locale with a decimal comma would write "12,5".
+    std::optional<CLocaleScope> cNumbers(std::in_place);
     lxw_workbook* wb = x.workbook_new(tmpName.constData());
     if (!wb)
         Fail(fileName, QStringLiteral("out of memory"));
@@ -251,6 +256,8 @@ void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink, in
     errno = 0;
     const lxw_error err = x.workbook_close(wb);
     const int writeErrno = errno;
+    // The system's reason in the user's own language.
+    cNumbers.reset();
     if (err != LXW_NO_ERROR)
         Fail(fileName, writeErrno ? QString::fromLocal8Bit(std::strerror(writeErrno)) : QString::fromUtf8(x.lxw_strerror(err)));
     if (!out.commit())

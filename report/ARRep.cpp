@@ -350,7 +350,9 @@ void TARCell::SetI(int v) { SetValue(QString::number(v)); }
 QDate TARCell::D() const
 {
     const QLocale loc = QLocale::system();
-    QDate d = loc.toDate(value_.trimmed(), loc.dateFormat(QLocale::ShortFormat));
+    QDate d = loc.toDate(value_.trimmed(), fc::ShortDateFormat());
+    if (!d.isValid())
+        d = loc.toDate(value_.trimmed(), loc.dateFormat(QLocale::ShortFormat));
     if (!d.isValid())
         d = QDate::fromString(value_.trimmed(), Qt::ISODate);
     if (!d.isValid())
@@ -358,7 +360,7 @@ QDate TARCell::D() const
     return d;
 }
 
-void TARCell::SetD(const QDate& v) { SetValue(QLocale::system().toString(v, QLocale::ShortFormat)); }
+void TARCell::SetD(const QDate& v) { SetValue(QLocale::system().toString(v, fc::ShortDateFormat())); }
 
 QTime TARCell::T() const
 {

@@ -1,4 +1,5 @@
 // Formatting, cleaning and reading of the numeric edits' texts.
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -275,7 +276,8 @@ TEST(FormatNumber, GoldenTable)
     QString out;
     for (long double v : values) {
         char key[64];
-        std::snprintf(key, sizeof key, "%.21Lg", v);
+        // As printf's "%.21Lg" in the C locale, whatever the process's.
+        *std::to_chars(key, key + sizeof key - 1, v, std::chars_format::general, 21).ptr = '\0';
         for (int f = 0; f < 4; ++f)
             for (int dec : {-1, 0, 1, 2, 6, 14}) {
                 out += QStringLiteral("%1 f%2 d%3 = %4\n")

@@ -252,8 +252,9 @@ TEST_F(GridEdit, HidingTheEditedColumnClosesTheEditor)
         SCOPED_TRACE(merged ? "merged over columns 1..2, 2 hidden" : "column 1 hidden");
         changes.clear();
         TProfGridWidget& g = Editable();
-        if (merged)
+        if (merged) {
             ASSERT_TRUE(g.MergeCells(1, 1, 2, 1));
+        }
         const int hidden = merged ? 2 : 1;
         g.SelectCell(1, 1);
         g.SetEditorMode(true);

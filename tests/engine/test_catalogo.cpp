@@ -483,8 +483,9 @@ TEST_F(Catalogo, BorderlineValuesTheRatingCanUseLoadAndAreRated)
         EXPECT_EQ(MessageOf([&] { calcolaFreddoTemperature(a, 2); }).toStdString(), "<no exception>");
         EXPECT_DOUBLE_EQ(a.PortataAriaEff[2], c.portata);
         EXPECT_EQ(a.NonCalcolatoFreddo[2], c.portata == 0);
-        if (c.portata > 0)
+        if (c.portata > 0) {
             EXPECT_TRUE(std::isfinite(a.ResaTotW[2]) && a.ResaTotW[2] > 0) << a.ResaTotW[2];
+        }
         macchine.Close();
         versioni.Close();
     }

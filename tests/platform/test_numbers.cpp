@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -204,4 +205,43 @@ TEST(Divide, RaisesWherePlatformRaised)
     }
     EXPECT_THROW(Divide(1e308, 1e-308), EOverflow);
     EXPECT_EQ(QString::fromUtf8(EListError::IndexOutOfBounds(5).what()), QStringLiteral("List index out of bounds (5)"));
+}
+
+// What the program reads and writes as numbers under the C library locale
+// of an Italian, Polish or Swiss desktop (set by the application object from
+// LANG): the same as under the C locale, with the program's own separators
+// the only ones that count.
+TEST(NumbersUnderDesktopLocales, ReadAndWrittenAsUnderTheCLocale)
+{
+    const char* const texts[] = {"27,0", "27.0", "-5,25", "1,5E3", "1.5e-3", "+0,1", "47,4", "1e-400", "5e-324",
+                                 "1e309", "1,7976931348623157E308", "12a", ",5", "5,", "1.000,5", ""};
+    const double values[] = {0.1, -27.5, 1234.5678, 1e20, 1.5e-7, 123456789012345.0, 2.0 / 3.0, -0.00001};
+    auto outcome = [&] {
+        QStringList out;
+        for (QChar decimal : {QChar(','), QChar('.')})
+            for (const char* t : texts) {
+                double v = 0;
+                const bool ok = TryStrToFloat(QString::fromLatin1(t), v, decimal);
+                out << QStringLiteral("%1 [%2] %3").arg(QLatin1String(t), decimal, ok ? QString::number(v, 'g', 17) : "no");
+                out << QStringLiteral("val %1 %2").arg(QLatin1String(t)).arg(ValFloat(QString::fromLatin1(t), v));
+            }
+        for (double x : values)
+            out << FloatToStrGeneral(x, QChar(',')) << FloatToStrGeneral(x, QChar('.'));
+        out << QString::number(ReadCNumber("2.5").value_or(-1)) << QString::number(double(ReadCNumberExtended("2.5").value_or(-1)));
+        return out.join('\n');
+    };
+    QString underC;
+    {
+        fc::test::ScopedCLocale c("C");
+        underC = outcome();
+    }
+    EXPECT_TRUE(underC.contains("27,0 [,] 27\n")) << underC.toStdString();
+    EXPECT_TRUE(underC.contains("\n1234,5678\n1234.5678\n")) << underC.toStdString();
+    for (const char* name : fc::test::kDesktopLocales) {
+        SCOPED_TRACE(name);
+        fc::test::ScopedCLocale desktop(name);
+        if (!desktop.active())
+            GTEST_SKIP() << "locale " << name << " is not generated on this system (./dev.sh test generates it)";
+        EXPECT_EQ(outcome().toStdString(), underC.toStdString());
+    }
 }

@@ -121,6 +121,43 @@ TEST(Office, WorkbookReadsBack)
     EXPECT_TRUE(QDir(f.dir.path()).entryList(QStringList{QStringLiteral(".*tmp")}, QDir::Hidden | QDir::Files).isEmpty());
 }
 
+// The library behind the workbooks prints numbers, widths and heights with
+// the C library's printf: under a desktop's locale they must still be
+// written with a point.
+TEST(Office, WorkbookNumbersAreTheSameUnderEveryDesktopLocale)
+{
+    fc::test::ScopedSeparators sep(',', '.');
+    auto parts = [](const char* locale) {
+        fc::test::ScopedCLocale desktop(locale);
+        if (!desktop.active())
+            return QByteArray();
+        Files f;
+        OleRef<ExcelApplication> app = f.office.CreateExcel();
+        app->SetSheetsInNewWorkbook(1);
+        OleRef<ExcelWorkbook> book = app->Workbooks()->Add();
+        OleRef<ExcelSheet> sh = app->ActiveSheet();
+        sh->SetCells(1, 1, QStringLiteral("12,5"));
+        sh->SetCells(1, 2, QStringLiteral("-0,1"));
+        sh->SetCells(1, 3, QStringLiteral("1234567,25"));
+        sh->Cells(2, 1)->SetValue(QStringLiteral("=A1*0.5"));
+        sh->Rows(2)->SetRowHeight(15.5);
+        sh->Columns(2)->SetColumnWidth(20.5);
+        sh->Cells(1, 1)->Font()->SetSize(8.5);
+        const QString file = f.Path(QStringLiteral("out.xlsx"));
+        book->SaveAs(file);
+        return ReadZipMember(file, "xl/worksheets/sheet1.xml") + ReadZipMember(file, "xl/styles.xml");
+    };
+    const QByteArray underC = parts("C");
+    EXPECT_TRUE(underC.contains("<v>12.5</v>")) << underC.constData();
+    EXPECT_TRUE(underC.contains("<v>1234567.25</v>")) << underC.constData();
+    for (const char* name : fc::test::kDesktopLocales) {
+        const QByteArray desktop = parts(name);
+        if (desktop.isEmpty())
+            GTEST_SKIP() << "locale " << name << " is not generated on this system (./dev.sh test generates it)";
+        EXPECT_EQ(desktop.toStdString(), underC.toStdString()) << name;
+    }
+}
+
 TEST(Office, VisibleWritesAndOpensWhatChanged)
 {
     Files f;

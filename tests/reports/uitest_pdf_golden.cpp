@@ -23,13 +23,16 @@ protected:
         in.Riferimento = QStringLiteral("Uffici (piano 2) \\ lato nord");
     }
 
+    // The same bytes under the C library locale of every desktop too.
     void compare(const QString& name)
     {
-        fc::SetRandSeed(0);
-        const QString file = pf.file(QStringLiteral("out.pdf"));
-        ExportReportToPdf(rep(), file);
-        fc::test::ExpectGoldenPdf(fc::test::readFile(file),
-                                  fc::test::testDataDir() + QStringLiteral("data/pdf/") + name);
+        fc::test::UnderEveryLocale([&] {
+            fc::SetRandSeed(0);
+            const QString file = pf.file(QStringLiteral("out.pdf"));
+            ExportReportToPdf(rep(), file);
+            fc::test::ExpectGoldenPdf(fc::test::readFile(file),
+                                      fc::test::testDataDir() + QStringLiteral("data/pdf/") + name);
+        });
     }
 };
 

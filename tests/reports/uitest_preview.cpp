@@ -573,8 +573,9 @@ TEST_F(Preview, ButtonsClickedWhileThePagesAreBuiltAreRefusedBeforeAnyDialog)
             EXPECT_EQ(e.kind, ScriptedDialogs::Entry::Message);
         EXPECT_EQ(previews, 1);
         EXPECT_EQ(pages, 27);
-        if (!c.file.isEmpty())
+        if (!c.file.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(c.file));
+        }
         EXPECT_FALSE(form.UserRep->InUse());
         EXPECT_TRUE(office.shell.opened.isEmpty());
     }

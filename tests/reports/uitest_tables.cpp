@@ -1,4 +1,5 @@
 // The one-speed and three-speed tables filled from results set in code.
+#include <charconv>
 #include <QFile>
 #include <cmath>
 #include <cstdio>
@@ -488,7 +489,8 @@ TEST(Numero, GoldenTable)
     QString out;
     for (double v : values) {
         char key[40];
-        std::snprintf(key, sizeof key, "%.17g", v);
+        // As printf's "%.17g" in the C locale, whatever the process's.
+        *std::to_chars(key, key + sizeof key - 1, v, std::chars_format::general, 17).ptr = '\0';
         out += QStringLiteral("%1 c = %2\n").arg(QLatin1String(key), fc::reports::NumeroComeInserito(v));
         for (int dec : {0, 1, 2, 3, 5, 8, 12, 15})
             out += QStringLiteral("%1 d%2 = %3\n").arg(QLatin1String(key)).arg(dec).arg(fc::reports::Numero(v, dec));

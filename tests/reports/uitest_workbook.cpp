@@ -357,16 +357,19 @@ protected:
         in.Riferimento = QStringLiteral("Uffici (piano 2) \\ lato nord");
     }
 
+    // The same package under the C library locale of every desktop too.
     void compare(const QString& name)
     {
-        fc::test::ScopedFileOffice office;
-        TARExcelExport exporter;
-        exporter.SetARRep(form.UserRep);
-        exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
-        exporter.CloseAfterDone = true;
-        exporter.Execute();
-        fc::test::ExpectGoldenText(PackageText(exporter.FileName),
-                                   fc::test::testDataDir() + QStringLiteral("data/xlsx/") + name);
+        fc::test::UnderEveryLocale([&] {
+            fc::test::ScopedFileOffice office;
+            TARExcelExport exporter;
+            exporter.SetARRep(form.UserRep);
+            exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
+            exporter.CloseAfterDone = true;
+            exporter.Execute();
+            fc::test::ExpectGoldenText(PackageText(exporter.FileName),
+                                       fc::test::testDataDir() + QStringLiteral("data/xlsx/") + name);
+        });
     }
 };
 

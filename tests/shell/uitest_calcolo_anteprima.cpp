@@ -139,8 +139,9 @@ TEST_F(CalcolaAnteprima, CalcolaWhileThePreviewIsBusyWithItsReportIsRefusedWhole
         EXPECT_EQ(told.join(QLatin1Char('|')).toStdString(), ar::ResStr(ar::sReportInUse).toStdString());
         EXPECT_EQ(gridDuring, grid);
         EXPECT_EQ(previews, export_ ? 0 : 1);
-        if (!export_)
+        if (!export_) {
             EXPECT_GE(pages, 2);
+        }
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_EQ(dump(), grid);

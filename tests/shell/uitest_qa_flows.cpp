@@ -442,3 +442,66 @@ TEST_F(QaFlows, EdgeInputsStopWithAMessageOrRateToPhysicalNumbers)
         std::cout << outcomes.join('\n').toStdString() << '\n';
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
+
+// An Italian, Polish or Swiss desktop: the application object sets the C
+// library's locale from LANG. The shipped settings start without a word,
+// values typed and computed give the same grid and report as under the C
+// locale, and Save Defaults writes the same bytes.
+TEST_F(QaFlows, ADesktopLocaleChangesNoNumberTheProgramReadsOrWrites)
+{
+    struct Outcome {
+        QString messages, grid, report;
+        QByteArray ini;
+    };
+    const QByteArray shippedIni = readFile(dataFile("select.ini"));
+    auto session = [&] {
+        preview.reset();
+        window.reset();
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        dialogs.clear();
+        dir.write("English.lng", readFile(dataFile("English.lng")));
+        dir.write("select.ini", shippedIni);
+        ScopedSeparators italian(',', '.');
+        open();
+        preview = std::make_unique<TFormPrew>();
+        window->OnRisultatiPronti = [this](int) { reportBuilt = costruisciReport(*window, *preview); };
+        Outcome o;
+        auto messages = [&] {
+            for (const auto& e : dialogs.log())
+                o.messages += e.message.Text + QLatin1Char('\n');
+        };
+        messages();
+        goTo("Operazioni");
+        chooseFamily(QStringLiteral("VENTO"));
+        typeText(f().TBSFreddo, "26,5");
+        if (run(false)) {
+            o.grid = dump();
+            o.report = reportBuilt ? reportText() : QStringLiteral("(no report)");
+        }
+        messages();
+        window->SaveDefaults1Click();
+        o.ini = readFile(dir.file("select.ini"));
+        return o;
+    };
+    Outcome underC;
+    {
+        ScopedCLocale c("C");
+        underC = session();
+    }
+    EXPECT_EQ(underC.messages.toStdString(), "");
+    ASSERT_TRUE(underC.report.contains(QLatin1String("26,5"))) << underC.report.toStdString();
+    EXPECT_TRUE(underC.ini.contains("FTABS=26,5\nFTABU=19\nFUR=49,8\n")) << underC.ini.constData();
+    for (const char* name : kDesktopLocales) {
+        SCOPED_TRACE(name);
+        ScopedCLocale desktop(name);
+        if (!desktop.active())
+            GTEST_SKIP() << "locale " << name << " is not generated on this system (./dev.sh test generates it)";
+        const Outcome o = session();
+        EXPECT_EQ(o.messages.toStdString(), underC.messages.toStdString());
+        EXPECT_EQ(o.grid.toStdString(), underC.grid.toStdString());
+        EXPECT_EQ(o.report.toStdString(), underC.report.toStdString());
+        EXPECT_EQ(o.ini.toStdString(), underC.ini.toStdString());
+    }
+}

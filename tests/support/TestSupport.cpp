@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
@@ -74,6 +76,31 @@ ScopedSeparators::~ScopedSeparators()
 {
     fc::SetDecimalSeparator(decimal_);
     fc::SetThousandSeparator(thousands_);
+}
+
+ScopedCLocale::ScopedCLocale(const char* name)
+{
+    if (const char* now = std::setlocale(LC_ALL, nullptr))
+        previous_ = now;
+    active_ = std::setlocale(LC_ALL, name) != nullptr;
+}
+
+ScopedCLocale::~ScopedCLocale()
+{
+    if (!previous_.empty())
+        std::setlocale(LC_ALL, previous_.c_str());
+}
+
+void UnderEveryLocale(const std::function<void()>& f)
+{
+    std::vector<const char*> locales{"C"};
+    locales.insert(locales.end(), std::begin(kDesktopLocales), std::end(kDesktopLocales));
+    for (const char* name : locales) {
+        SCOPED_TRACE(name);
+        ScopedCLocale locale(name);
+        if (locale.active())
+            f();
+    }
 }
 
 int KilledWrite(const QString& target, bool stay)

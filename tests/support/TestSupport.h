@@ -3,7 +3,9 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Errors.h"
 
@@ -40,6 +42,32 @@ public:
 private:
     QChar decimal_, thousands_;
 };
+
+// The C library's locale of a desktop for the scope (setlocale LC_ALL, as
+// the application object sets it from LANG), the previous one put back
+// afterwards. The program's own separators are left as they are.
+class ScopedCLocale {
+public:
+    explicit ScopedCLocale(const char* name);
+    ~ScopedCLocale();
+    ScopedCLocale(const ScopedCLocale&) = delete;
+    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+    // False when the system has no such locale (not generated).
+    bool active() const { return active_; }
+
+private:
+    std::string previous_;
+    bool active_ = false;
+};
+
+// The desktop locales whose C library numbers differ from the C locale's:
+// a decimal comma (it_IT, pl_PL with a no-break space between thousands)
+// and a typographic apostrophe between thousands (de_CH).
+inline const char* const kDesktopLocales[] = {"it_IT.UTF-8", "pl_PL.UTF-8", "de_CH.UTF-8"};
+
+// Runs f under the C locale, then under each desktop locale the system has,
+// each named in the failures it gives.
+void UnderEveryLocale(const std::function<void()>& f);
 
 // The contents of a file, empty when it cannot be read.
 QByteArray readFile(const QString& path);
