@@ -443,10 +443,17 @@ void TDodedaVO::FormCreate()
     // goes on as without it.
     if (!ini.ReadProblem().isEmpty())
         fc::ShowMessage(QStringLiteral(" "), ini.ReadProblem(), TMsgDlgType::mtError);
-    Language1->SetLanguageFile(cartellaApp +
-                               ini.ReadString(QStringLiteral("Language"), QStringLiteral("myLang"), QStringLiteral("English.lng")));
+    Language1->SetLanguageFile(fileLinguaAllAvvio(ini));
     try {
         Language1->Translate();
+        // A missing file translates nothing; without a word the user would
+        // not know why the language chosen is gone.
+        if (!Language1->File().Exists())
+            fc::ShowMessage(QStringLiteral(" "),
+                            Language1->Msg(QStringLiteral("File della lingua non trovato: si usano i testi propri del "
+                                                          "programma.")) +
+                                QLatin1Char('\n') + QDir::toNativeSeparators(Language1->LanguageFile()),
+                            TMsgDlgType::mtWarning);
     } catch (const EFileError& e) {
         fc::ShowMessage(QStringLiteral(" "), e.Message(), TMsgDlgType::mtError);
     }
@@ -576,6 +583,12 @@ void TDodedaVO::FormCreate()
     regolaLimitiGlicole();
 }
 
+QString TDodedaVO::fileLinguaAllAvvio(const fc::IniFile& settings) const
+{
+    return cartellaApp +
+           settings.ReadString(QStringLiteral("Language"), QStringLiteral("myLang"), QStringLiteral("English.lng"));
+}
+
 void TDodedaVO::archivioMancante(const QString& detail)
 {
     caricamentoFallito(QStringLiteral("ERRORE: archivio mancante"), detail);
@@ -618,6 +631,7 @@ void TDodedaVO::S1Click()
     Language1->SetLanguageFile(r.FileName);
     Language1->Translate();
     ini.WriteString(QStringLiteral("Language"), QStringLiteral("myLang"), QFileInfo(r.FileName).fileName());
+
 }
 
 void TDodedaVO::SaveDefaults1Click()

@@ -167,7 +167,8 @@ TEST_F(QaSettings, AReadOnlySettingsFileIsNotWrittenAndSaysSo)
 // taken, and Save Defaults says why and leaves its bytes as they were.
 TEST_F(QaSettings, AUtf16SettingsFileIsToldAndNeverWrittenInto)
 {
-    standardFolder(false);
+    // With English.lng, the language file a start without settings reads.
+    standardFolder(true);
     const QString ini = dir.file("select.ini");
     const QString text = QString::fromUtf8(readFile(ini)) + QStringLiteral("\r\n[Currency]\r\nDecimalPlaces=400\r\n");
     QByteArray utf16("\xff\xfe");
@@ -273,6 +274,53 @@ TEST_F(QaSettings, EndlessSettingsOrLanguageFileIsToldAtStart)
         fc::SetMainWindow(nullptr);
         ASSERT_TRUE(QFile::remove(dir.file(c.file)));
         dir.write(c.file, good);
+    }
+}
+
+// What the start says when its language file is not where it looks.
+const QString kNotFound =
+    QString::fromUtf8("File della lingua non trovato: si usano i testi propri del programma.");
+
+// select.ini names a language file the program folder does not hold: the
+// start says which file it looked for, once, and goes on in its own texts
+// (also when English.lng, the default, is the one gone).
+TEST_F(QaSettings, ASavedLanguageFileThatIsNotThereIsToldAtStart)
+{
+    const struct {
+        const char* name;
+        const char* settingsLine; // replaces "myLang=English.lng"
+        const char* told;         // the file named
+        bool englishThere;
+        const char* linkTo; // the named file is a link to this missing file
+    } cases[] = {
+        {"a file of the user's own", "myLang=Test.lng", "Test.lng", true, nullptr},
+        {"the default, named", "myLang=English.lng", "English.lng", false, nullptr},
+        {"the default, not named", "", "English.lng", false, nullptr},
+        {"a link to a file gone", "myLang=Test.lng", "Test.lng", true, "Gone.lng"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standardFolder(c.englishThere);
+        QFile::remove(dir.file("Test.lng"));
+        if (!c.englishThere)
+            QFile::remove(dir.file("English.lng"));
+        if (c.linkTo) {
+            ASSERT_TRUE(QFile::link(dir.file(c.linkTo), dir.file(c.told)));
+        }
+        QByteArray ini = readFile(dataFile("select.ini"));
+        ASSERT_TRUE(ini.contains("myLang=English.lng"));
+        ini.replace("myLang=English.lng", c.settingsLine);
+        dir.write("select.ini", ini);
+        dialogs.clear();
+        open();
+        EXPECT_EQ(dialogs.messages(), QStringList{kNotFound + '\n' + dir.file(c.told)});
+        ASSERT_EQ(dialogs.log().size(), 1u);
+        EXPECT_EQ(dialogs.log()[0].message.Caption, " ");
+        EXPECT_EQ(f().LabelVers->text(), "Versione:");
+        EXPECT_EQ(f().ControllaPagine->tabText(1), "Parametri");
+        EXPECT_GT(f().ListaFamiglie->count(), 0) << "the catalogue is loaded all the same";
+        window.reset();
+        fc::SetMainWindow(nullptr);
     }
 }
 
