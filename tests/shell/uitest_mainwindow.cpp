@@ -486,8 +486,14 @@ TEST_F(MainWindowTest, LanguageSelectTranslatesAndStoresTheFileNameOnly)
     EXPECT_EQ(f().Operazione->Items(), QStringList({"Uno", "Due", "Tre"}));
     EXPECT_EQ(DatiGlobali.CharsetLingua, 0xEE);
     EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Mine.lng");
-    ASSERT_EQ(dialogs.log().size(), 1u);
+    ASSERT_EQ(dialogs.log().size(), 2u);
     EXPECT_EQ(dialogs.log()[0].file.Filter, "Language file|*.lng");
+    // Mine.lng has no messages: the program's own text says that the next
+    // start will not find it.
+    EXPECT_EQ(dialogs.log()[1].message.Text,
+              "La lingua scelta vale solo per questa sessione: al prossimo avvio il programma cerca il file della "
+              "lingua nella propria cartella e non lo trova.\n" +
+                  dir.file("Mine.lng"));
 
     // Cancelled: nothing changes.
     window->S1Click();
