@@ -53,6 +53,20 @@ bool sameFilter(const TFilter& a, const TFilter& b)
     });
 }
 
+// The same file, or one of the same bytes: either gives the same language.
+bool stessoFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.isFile() || !fb.isFile())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+    if (fa.size() != fb.size() || fa.size() > fc::IniFile::MaxFileSize)
+        return false;
+    QFile x(a), y(b);
+    return x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly) && x.readAll() == y.readAll();
+}
+
 enum Page { pOperazioni = 0, pParametri = 1, pRiscaldamento = 2, pCondizionamento = 3, pCalcola = 4 };
 
 // Prices print in the reports' cells: at most four decimals, and a currency
@@ -443,10 +457,17 @@ void TDodedaVO::FormCreate()
     // goes on as without it.
     if (!ini.ReadProblem().isEmpty())
         fc::ShowMessage(QStringLiteral(" "), ini.ReadProblem(), TMsgDlgType::mtError);
-    Language1->SetLanguageFile(cartellaApp +
-                               ini.ReadString(QStringLiteral("Language"), QStringLiteral("myLang"), QStringLiteral("English.lng")));
+    Language1->SetLanguageFile(fileLinguaAllAvvio(ini));
     try {
         Language1->Translate();
+        // A missing file translates nothing; without a word the user would
+        // not know why the language chosen is gone.
+        if (!Language1->File().Exists())
+            fc::ShowMessage(QStringLiteral(" "),
+                            Language1->Msg(QStringLiteral("File della lingua non trovato: si usano i testi propri del "
+                                                          "programma.")) +
+                                QLatin1Char('\n') + QDir::toNativeSeparators(Language1->LanguageFile()),
+                            TMsgDlgType::mtWarning);
     } catch (const EFileError& e) {
         fc::ShowMessage(QStringLiteral(" "), e.Message(), TMsgDlgType::mtError);
     }
@@ -576,6 +597,12 @@ void TDodedaVO::FormCreate()
     regolaLimitiGlicole();
 }
 
+QString TDodedaVO::fileLinguaAllAvvio(const fc::IniFile& settings) const
+{
+    return cartellaApp +
+           settings.ReadString(QStringLiteral("Language"), QStringLiteral("myLang"), QStringLiteral("English.lng"));
+}
+
 void TDodedaVO::archivioMancante(const QString& detail)
 {
     caricamentoFallito(QStringLiteral("ERRORE: archivio mancante"), detail);
@@ -618,6 +645,21 @@ void TDodedaVO::S1Click()
     Language1->SetLanguageFile(r.FileName);
     Language1->Translate();
     ini.WriteString(QStringLiteral("Language"), QStringLiteral("myLang"), QFileInfo(r.FileName).fileName());
+
+    // Only the name is kept, and the next start looks for it in the program
+    // folder: the user is told when that finds no file or another one.
+    const QString prossimo = fileLinguaAllAvvio(fc::IniFile(settings));
+    if (stessoFile(r.FileName, prossimo))
+        return;
+    const QString perSessione =
+        QFileInfo(prossimo).isFile()
+            ? QStringLiteral("La lingua scelta vale solo per questa sessione: al prossimo avvio il programma usa il "
+                             "file della lingua con lo stesso nome che si trova nella propria cartella.")
+            : QStringLiteral("La lingua scelta vale solo per questa sessione: al prossimo avvio il programma cerca il "
+                             "file della lingua nella propria cartella e non lo trova.");
+    fc::ShowMessage(QStringLiteral(" "),
+                    Language1->Msg(perSessione) + QLatin1Char('\n') + QDir::toNativeSeparators(prossimo),
+                    TMsgDlgType::mtWarning);
 }
 
 void TDodedaVO::SaveDefaults1Click()

@@ -26,6 +26,9 @@ class QTimer;
 namespace Ui {
 class TDodedaVO;
 }
+namespace fc {
+class IniFile;
+}
 
 class TDodedaVO : public QMainWindow, public IMainWindowLink {
     Q_OBJECT
@@ -213,6 +216,8 @@ private:
     static void setFieldsEnabled(const std::vector<QWidget*>& widgets, bool enabled);
     void setSpinValue(long double value);
     void convertCapacity(TOvNumEdit* from, TOvNumEdit* to, bool kcalToWatt);
+    // The language file a start reads from these settings.
+    QString fileLinguaAllAvvio(const fc::IniFile& settings) const;
     void archivioMancante(const QString& detail);
     // Says headline (looked up) and detail, then ends the start-up.
     void caricamentoFallito(const QString& headline, const QString& detail);

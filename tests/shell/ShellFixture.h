@@ -70,10 +70,14 @@ protected:
     {
         writeDemoSubset(dir, {"VT 10", "VT 20", "VT 30", "VT4 30", "CN 100", "CN 200", "AT 10", "AT 15", "RV 300"});
         QByteArray ini = readFile(dataFile("select.ini"));
-        if (english)
+        if (english) {
             dir.write("English.lng", readFile(dataFile("English.lng")));
-        else
-            ini.replace("myLang=English.lng", "myLang=none.lng");
+        } else {
+            // A language file without translations: the window's own texts,
+            // and no word at the start about a file not found.
+            dir.write("Italiano.lng", "[Charset]\nFont.Charset=0\n[Translations]\n[Messages]\n");
+            ini.replace("myLang=English.lng", "myLang=Italiano.lng");
+        }
         dir.write("select.ini", ini);
     }
     TDodedaVO& open()

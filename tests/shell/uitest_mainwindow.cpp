@@ -163,7 +163,11 @@ TEST_F(MainWindowTest, StartsWithDefaultsWithoutSelectIni)
     DatiGlobali.Moltip = 7;
     DatiGlobali.DecimaliValuta = 5;
     open();
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    // Only the language file the defaults name, not in the folder, is told.
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("File della lingua non trovato: si usano i testi propri del programma.\n") +
+                          dir.file("English.lng")})
+        << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(window->Language1->LanguageFile(), dir.file("English.lng"));
     for (TOvNumEdit* e : {f().TempAriaCaldo, f().TempIngAcquaCaldo, f().TempUscAcquaCaldo, f().SalTerAcquaCaldo,
                           f().TBSFreddo, f().TBUFreddo, f().URFreddo, f().TempIngAcquaFreddo, f().TempUscAcquaFreddo,
@@ -211,6 +215,7 @@ TEST_F(MainWindowTest, SettingsOutsideTheirMeaningGetTheirDefaultsAndAreToldOnce
 {
     ScopedSeparators sep('.', ',');
     standardCatalogue().write(dir);
+    withEnglish(); // the language file the settings' default names
     struct Case {
         const char* ini;
         QStringList keys; // the wrong keys, as the message names them
@@ -467,6 +472,7 @@ TEST_F(MainWindowTest, LanguageSelectTranslatesAndStoresTheFileNameOnly)
 {
     standardCatalogue().write(dir);
     open();
+    dialogs.clear();
     EXPECT_EQ(f().LabelVers->text(), "Versione:");
     QTemporaryDir elsewhere;
     QFile lng(elsewhere.filePath("Mine.lng"));
@@ -480,8 +486,14 @@ TEST_F(MainWindowTest, LanguageSelectTranslatesAndStoresTheFileNameOnly)
     EXPECT_EQ(f().Operazione->Items(), QStringList({"Uno", "Due", "Tre"}));
     EXPECT_EQ(DatiGlobali.CharsetLingua, 0xEE);
     EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Mine.lng");
-    ASSERT_EQ(dialogs.log().size(), 1u);
+    ASSERT_EQ(dialogs.log().size(), 2u);
     EXPECT_EQ(dialogs.log()[0].file.Filter, "Language file|*.lng");
+    // Mine.lng has no messages: the program's own text says that the next
+    // start will not find it.
+    EXPECT_EQ(dialogs.log()[1].message.Text,
+              "La lingua scelta vale solo per questa sessione: al prossimo avvio il programma cerca il file della "
+              "lingua nella propria cartella e non lo trova.\n" +
+                  dir.file("Mine.lng"));
 
     // Cancelled: nothing changes.
     window->S1Click();

@@ -167,7 +167,8 @@ TEST_F(QaSettings, AReadOnlySettingsFileIsNotWrittenAndSaysSo)
 // taken, and Save Defaults says why and leaves its bytes as they were.
 TEST_F(QaSettings, AUtf16SettingsFileIsToldAndNeverWrittenInto)
 {
-    standardFolder(false);
+    // With English.lng, the language file a start without settings reads.
+    standardFolder(true);
     const QString ini = dir.file("select.ini");
     const QString text = QString::fromUtf8(readFile(ini)) + QStringLiteral("\r\n[Currency]\r\nDecimalPlaces=400\r\n");
     QByteArray utf16("\xff\xfe");
@@ -273,6 +274,116 @@ TEST_F(QaSettings, EndlessSettingsOrLanguageFileIsToldAtStart)
         fc::SetMainWindow(nullptr);
         ASSERT_TRUE(QFile::remove(dir.file(c.file)));
         dir.write(c.file, good);
+    }
+}
+
+// What the program says when its language file will not be where it looks:
+// the Italian texts are the program's own, the English ones data/English.lng's.
+const QString kNotFound =
+    QString::fromUtf8("File della lingua non trovato: si usano i testi propri del programma.");
+const QString kThisSessionNotFound = QStringLiteral(
+    "The chosen language applies to this session only: at the next start the program looks for the language file "
+    "in its own folder and will not find it.");
+const QString kThisSessionOther = QStringLiteral(
+    "The chosen language applies to this session only: at the next start the program uses the language file of "
+    "the same name in its own folder.");
+
+// select.ini names a language file the program folder does not hold: the
+// start says which file it looked for, once, and goes on in its own texts
+// (also when English.lng, the default, is the one gone).
+TEST_F(QaSettings, ASavedLanguageFileThatIsNotThereIsToldAtStart)
+{
+    const struct {
+        const char* name;
+        const char* settingsLine; // replaces "myLang=English.lng"
+        const char* told;         // the file named
+        bool englishThere;
+        const char* linkTo; // the named file is a link to this missing file
+    } cases[] = {
+        {"a file of the user's own", "myLang=Test.lng", "Test.lng", true, nullptr},
+        {"the default, named", "myLang=English.lng", "English.lng", false, nullptr},
+        {"the default, not named", "", "English.lng", false, nullptr},
+        {"a link to a file gone", "myLang=Test.lng", "Test.lng", true, "Gone.lng"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standardFolder(c.englishThere);
+        QFile::remove(dir.file("Test.lng"));
+        if (!c.englishThere)
+            QFile::remove(dir.file("English.lng"));
+        if (c.linkTo) {
+            ASSERT_TRUE(QFile::link(dir.file(c.linkTo), dir.file(c.told)));
+        }
+        QByteArray ini = readFile(dataFile("select.ini"));
+        ASSERT_TRUE(ini.contains("myLang=English.lng"));
+        ini.replace("myLang=English.lng", c.settingsLine);
+        dir.write("select.ini", ini);
+        dialogs.clear();
+        open();
+        EXPECT_EQ(dialogs.messages(), QStringList{kNotFound + '\n' + dir.file(c.told)});
+        ASSERT_EQ(dialogs.log().size(), 1u);
+        EXPECT_EQ(dialogs.log()[0].message.Caption, " ");
+        EXPECT_EQ(f().LabelVers->text(), "Versione:");
+        EXPECT_EQ(f().ControllaPagine->tabText(1), "Parametri");
+        EXPECT_GT(f().ListaFamiglie->count(), 0) << "the catalogue is loaded all the same";
+        window.reset();
+        fc::SetMainWindow(nullptr);
+    }
+}
+
+// Language Select of a file: said when the next start will not find that
+// file (only its name is kept, and looked for in the program folder); the
+// next start then does as said.
+TEST_F(QaSettings, LanguageSelectSaysWhatTheNextStartFinds)
+{
+    const QByteArray english = readFile(dataFile("English.lng"));
+    const QByteArray other = "[Translations]\nDodedaVO.LabelVers.Caption=Variante:\n";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const struct {
+        const char* name;
+        bool chosenElsewhere;              // else in the program folder
+        const QByteArray* inProgramFolder; // there under the chosen name
+        const QString* told;               // said at Language Select, with the file looked for
+        const char* versionAfterRestart;   // "Versione:" (not found) is told at that start
+    } cases[] = {
+        {"elsewhere, none of that name here", true, nullptr, &kThisSessionNotFound, "Versione:"},
+        {"elsewhere, the same file here", true, &english, nullptr, "Version:"},
+        {"elsewhere, another file of that name here", true, &other, &kThisSessionOther, "Variante:"},
+        {"in the program folder", false, nullptr, nullptr, "Version:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standardFolder(false);
+        QFile::remove(dir.file("Test.lng"));
+        const QString chosen = c.chosenElsewhere ? elsewhere.filePath("Test.lng") : dir.file("Test.lng");
+        {
+            QFile out(chosen);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(english);
+        }
+        if (c.chosenElsewhere && c.inProgramFolder)
+            dir.write("Test.lng", *c.inProgramFolder);
+        const QString lookedFor = dir.file("Test.lng");
+
+        open();
+        dialogs.clear();
+        dialogs.answerFile(chosen);
+        f().S1->trigger();
+        EXPECT_EQ(f().LabelVers->text(), "Version:") << "the choice applies now";
+        EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Test.lng");
+        EXPECT_EQ(dialogs.messages(), c.told ? QStringList{*c.told + '\n' + lookedFor} : QStringList{});
+        window.reset();
+        fc::SetMainWindow(nullptr);
+
+        dialogs.clear();
+        open();
+        EXPECT_EQ(f().LabelVers->text(), c.versionAfterRestart);
+        const bool builtIn = QLatin1String(c.versionAfterRestart) == QLatin1String("Versione:");
+        EXPECT_EQ(dialogs.messages(), builtIn ? QStringList{kNotFound + '\n' + lookedFor} : QStringList{});
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        QFile::remove(chosen);
     }
 }
 
