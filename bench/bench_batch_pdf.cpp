@@ -264,29 +264,47 @@ void BM_PanelPdfAgainstQPdfWriter(benchmark::State& state)
 }
 BENCHMARK(BM_PanelPdfAgainstQPdfWriter)->Arg(27)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The workbook export of the report the benchmark's args name (report kind,
+// models) into report.xlsx of a folder of its own, through the file office,
+// which is the program's office while this lives.
+struct WorkbookExport {
+    std::unique_ptr<QTemporaryDir> dir;
+    TFormPrew* form = nullptr;
+    FileOffice office;
+    TARExcelExport exporter;
+    // False, with the benchmark skipped, when the catalogue is too small.
+    bool Prepare(benchmark::State& state)
+    {
+        const int kind = int(state.range(0)), n = int(state.range(1));
+        if (catalogue().count() < n) {
+            state.SkipWithError("catalogue too small");
+            return false;
+        }
+        form = &filled(n, kind);
+        dir = outputFolder();
+        office.SetOutputFolder(dir->filePath(QStringLiteral("shown")));
+        fc::SetOffice(&office);
+        exporter.SetARRep(form->UserRep);
+        exporter.FileName = dir->filePath(QStringLiteral("report.xlsx"));
+        exporter.CloseAfterDone = true;
+        return true;
+    }
+    ~WorkbookExport() { fc::SetOffice(nullptr); }
+};
+
 // "--> Excel" of the same reports: the workbook written to a file, beside
 // the PDF of the same pages above. Args: report kind (0 three-speed table,
 // 1 one-speed table, 2 panel) and models; "time_per_band" shows whether the
 // export grows linearly with the report.
 void BM_ReportToWorkbook(benchmark::State& state)
 {
-    const int kind = int(state.range(0)), n = int(state.range(1));
-    if (catalogue().count() < n) {
-        state.SkipWithError("catalogue too small");
+    WorkbookExport book;
+    if (!book.Prepare(state))
         return;
-    }
-    TFormPrew& form = filled(n, kind);
-    const auto dir = outputFolder();
-    FileOffice office;
-    office.SetOutputFolder(dir->filePath(QStringLiteral("shown")));
-    fc::SetOffice(&office);
-    TARExcelExport exporter;
-    exporter.SetARRep(form.UserRep);
-    exporter.FileName = dir->filePath(QStringLiteral("report.xlsx"));
-    exporter.CloseAfterDone = true;
+    TFormPrew& form = *book.form;
+    TARExcelExport& exporter = book.exporter;
     for (auto _ : state)
         exporter.Execute();
-    fc::SetOffice(nullptr);
     const int bands = form.UserRep->Rep()->BandCount();
     state.counters["bands"] = bands;
     state.counters["time_per_band"] =
@@ -308,21 +326,12 @@ BENCHMARK(BM_ReportToWorkbook)
 void BM_ReportWorkbookAgainstPdf(benchmark::State& state)
 {
     fc::pdf::RegisterPdfClasses();
-    const int kind = int(state.range(0)), n = int(state.range(1));
-    if (catalogue().count() < n) {
-        state.SkipWithError("catalogue too small");
+    WorkbookExport book;
+    if (!book.Prepare(state))
         return;
-    }
-    TFormPrew& form = filled(n, kind);
-    const auto dir = outputFolder();
-    FileOffice office;
-    office.SetOutputFolder(dir->filePath(QStringLiteral("shown")));
-    fc::SetOffice(&office);
-    TARExcelExport exporter;
-    exporter.SetARRep(form.UserRep);
-    exporter.FileName = dir->filePath(QStringLiteral("report.xlsx"));
-    exporter.CloseAfterDone = true;
-    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    TFormPrew& form = *book.form;
+    TARExcelExport& exporter = book.exporter;
+    const QString pdf = book.dir->filePath(QStringLiteral("report.pdf"));
     double pdfTotal = 0, workbookTotal = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -335,7 +344,6 @@ void BM_ReportWorkbookAgainstPdf(benchmark::State& state)
         workbookTotal += w;
         state.SetIterationTime(w);
     }
-    fc::SetOffice(nullptr);
     const double runs = double(state.iterations());
     state.counters["pdf_ms"] = pdfTotal / runs * 1000;
     state.counters["workbook_ms"] = workbookTotal / runs * 1000;

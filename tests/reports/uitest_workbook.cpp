@@ -81,7 +81,7 @@ Shown ShownText(const QString& s)
 
 // The sheet's column (from 0) of a report cell's left edge: the columns are
 // cut at every cell edge of the report.
-int SheetColumn(const TARRep& rep, int x)
+std::vector<int> CellEdges(const TARRep& rep)
 {
     std::vector<int> edges{0};
     for (int b = 0; b < rep.BandCount(); ++b) {
@@ -93,8 +93,15 @@ int SheetColumn(const TARRep& rep, int x)
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    return edges;
+}
+
+int SheetColumn(const std::vector<int>& edges, int x)
+{
     return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
 }
+
+int SheetColumn(const TARRep& rep, int x) { return SheetColumn(CellEdges(rep), x); }
 
 // The package as lines: "== part" and then its XML, one element a line.
 QString PackageText(const QString& path)
@@ -158,17 +165,8 @@ TEST_F(Workbook, TheThreeReportsReadBackAsTheReportShowsThem)
             const fc::test::SheetContents sheet = fc::test::ReadFirstSheet(file);
 
             // The sheet's columns are cut at every cell edge of the report.
-            std::vector<int> edges{0};
-            for (int b = 0; b < rep().BandCount(); ++b) {
-                const TARBand* band = rep().GetBand(b);
-                for (int i = 0; i < band->CellCount(); ++i)
-                    edges.push_back(band->CellLeft(i));
-                if (band->CellCount() > 0)
-                    edges.push_back(band->CellRight(band->CellCount() - 1));
-            }
-            std::sort(edges.begin(), edges.end());
-            edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-            auto col = [&](int x) { return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin()); };
+            const std::vector<int> edges = CellEdges(rep());
+            auto col = [&](int x) { return SheetColumn(edges, x); };
 
             std::set<QString> expectedMerges, withValue;
             int lines = 0;

@@ -2,6 +2,7 @@
 // A main window in a program folder of its own, with a few models of the
 // demo catalogue (realistic ratings), driven as a user drives it.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -16,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MainWindowLink.h"
 #include "platform/PageControl.h"
+#include "report/ARRep.h"
 #include "shell/ClientData.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/TestSupport.h"
@@ -86,6 +88,40 @@ protected:
         window->resize(1060, 640);
         return *window;
     }
+    // A new window on the same program folder, as after a restart.
+    TDodedaVO& reopen()
+    {
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        return open();
+    }
+    // reopen(), shown and active, with nothing said yet.
+    TDodedaVO& reopenShown()
+    {
+        reopen();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QCoreApplication::processEvents();
+        dialogs.clear();
+        return *window;
+    }
+    // The three report templates of the program folder.
+    void writeTemplates()
+    {
+        for (const char* t : {"Rep1Vel.AR", "Rep9Col.AR", "RepPann.AR"})
+            dir.write(QLatin1String(t), readFile(dataFile(QLatin1String(t))));
+    }
+    // Walks the wizard to the last page as a user would, then presses Calcola.
+    void walkAndCalculate()
+    {
+        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
+            f().Avanti->click();
+        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+        f().BitBtnCalc->click();
+    }
     Ui::TDodedaVO& f() { return window->form(); }
     void choose(TComboBox* box, const QString& text)
     {
@@ -126,6 +162,19 @@ protected:
             for (int c = 0; c < 5; ++c)
                 row << cell(c, r);
             out += row.join(" | ") + '\n';
+        }
+        return out;
+    }
+
+    // A report's cell texts, a band a line, each cell followed by '|'.
+    static QString reportCells(const TARRep& rep)
+    {
+        QString out;
+        for (int i = 0; i < rep.BandCount(); ++i) {
+            const TARBand* b = rep.GetBand(i);
+            for (int j = 0; j < b->CellCount(); ++j)
+                out += b->GetCell(j)->S() + QLatin1Char('|');
+            out += QLatin1Char('\n');
         }
         return out;
     }

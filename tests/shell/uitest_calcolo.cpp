@@ -33,10 +33,7 @@ protected:
     void run()
     {
         dialogs.clear();
-        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
-            f().Avanti->click();
-        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
-        f().BitBtnCalc->click();
+        walkAndCalculate();
     }
     QStringList column(int c, int from, int count)
     {
@@ -568,12 +565,7 @@ TEST_F(CalcoloTest, ARunKeepsNothingOfAnEarlierRunInTheSpeedsItDoesNotCompute)
         << pressureDropRun.toStdString();
     const QString afterIt = heaterRun(false);
 
-    window.reset();
-    fc::SetMainWindow(nullptr);
-    ResetEngineRecords();
-    ListaMacchine.Clear();
-    ListaVersioni.Clear();
-    open();
+    reopen();
     const QString fresh = heaterRun(false);
     EXPECT_EQ(afterIt.toStdString(), fresh.toStdString());
     EXPECT_TRUE(fresh.contains("Portata Acqua | l/h | 0 | 0 | ")) << fresh.toStdString();

@@ -28,8 +28,7 @@ protected:
         ShellTest::SetUp();
         sep = std::make_unique<ScopedSeparators>('.', ',');
         standardFolder();
-        for (const char* t : {"Rep1Vel.AR", "Rep9Col.AR", "RepPann.AR"})
-            dir.write(QLatin1String(t), readFile(dataFile(QLatin1String(t))));
+        writeTemplates();
         open();
         preview = std::make_unique<TFormPrew>();
         collegaAnteprima(*window, *preview);
@@ -44,23 +43,9 @@ protected:
     void run()
     {
         dialogs.clear();
-        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
-            f().Avanti->click();
-        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
-        f().BitBtnCalc->click();
+        walkAndCalculate();
     }
-    QString reportText()
-    {
-        QString out;
-        const TARRep& rep = *preview->UserRep->Rep();
-        for (int i = 0; i < rep.BandCount(); ++i) {
-            const TARBand* b = rep.GetBand(i);
-            for (int j = 0; j < b->CellCount(); ++j)
-                out += b->GetCell(j)->S() + QLatin1Char('|');
-            out += QLatin1Char('\n');
-        }
-        return out;
-    }
+    QString reportText() { return reportCells(*preview->UserRep->Rep()); }
 
     std::unique_ptr<ScopedSeparators> sep;
     std::unique_ptr<TFormPrew> preview;

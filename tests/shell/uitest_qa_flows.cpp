@@ -39,8 +39,7 @@ protected:
         ShellTest::SetUp();
         sep = std::make_unique<ScopedSeparators>('.', ',');
         standardFolder();
-        for (const char* t : {"Rep1Vel.AR", "Rep9Col.AR", "RepPann.AR"})
-            dir.write(QLatin1String(t), readFile(dataFile(QLatin1String(t))));
+        writeTemplates();
         open();
         preview = std::make_unique<TFormPrew>();
         window->OnRisultatiPronti = [this](int) {
@@ -79,18 +78,7 @@ protected:
         f().BitBtnCalc->click();
         return true;
     }
-    QString reportText()
-    {
-        QString out;
-        const TARRep& rep = *preview->UserRep->Rep();
-        for (int i = 0; i < rep.BandCount(); ++i) {
-            const TARBand* b = rep.GetBand(i);
-            for (int j = 0; j < b->CellCount(); ++j)
-                out += b->GetCell(j)->S() + QLatin1Char('|');
-            out += QLatin1Char('\n');
-        }
-        return out;
-    }
+    QString reportText() { return reportCells(*preview->UserRep->Rep()); }
     QStringList items()
     {
         QStringList out;
@@ -456,15 +444,11 @@ TEST_F(QaFlows, ADesktopLocaleChangesNoNumberTheProgramReadsOrWrites)
     const QByteArray shippedIni = readFile(dataFile("select.ini"));
     auto session = [&] {
         preview.reset();
-        window.reset();
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
         dialogs.clear();
         dir.write("English.lng", readFile(dataFile("English.lng")));
         dir.write("select.ini", shippedIni);
         ScopedSeparators italian(',', '.');
-        open();
+        reopen();
         preview = std::make_unique<TFormPrew>();
         window->OnRisultatiPronti = [this](int) { reportBuilt = costruisciReport(*window, *preview); };
         Outcome o;

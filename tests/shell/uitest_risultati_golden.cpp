@@ -32,10 +32,7 @@ protected:
     }
     void run()
     {
-        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
-            f().Avanti->click();
-        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
-        f().BitBtnCalc->click();
+        walkAndCalculate();
         ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     }
     // Every string and list property of every component of the window.

@@ -78,8 +78,7 @@ protected:
         ShellTest::SetUp();
         sep = std::make_unique<ScopedSeparators>('.', ',');
         standardFolder();
-        for (const char* t : {"Rep1Vel.AR", "Rep9Col.AR", "RepPann.AR"})
-            dir.write(QLatin1String(t), readFile(dataFile(QLatin1String(t))));
+        writeTemplates();
     }
     void TearDown() override
     {
@@ -89,12 +88,7 @@ protected:
     void fresh()
     {
         preview.reset();
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
+        reopen();
         preview = std::make_unique<TFormPrew>();
         window->OnRisultatiPronti = [this](int) {
             ++reports;

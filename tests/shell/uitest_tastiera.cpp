@@ -28,18 +28,9 @@ protected:
     }
     void fresh()
     {
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
+        reopenShown();
         window->OnRisultatiPronti = [this](int) { ++reports; };
         reports = 0;
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-        dialogs.clear();
     }
     QWidget* focused() const { return QApplication::focusWidget(); }
     QString focusName() const { return focused() ? focused()->objectName() : QString(); }

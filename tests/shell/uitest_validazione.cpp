@@ -28,19 +28,7 @@ protected:
         sep = std::make_unique<ScopedSeparators>('.', ',');
         standardFolder();
     }
-    void fresh()
-    {
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        QCoreApplication::processEvents();
-        dialogs.clear();
-    }
+    void fresh() { reopenShown(); }
     // Sets a field's text as typed, malformed numbers included.
     static void type(QLineEdit* e, const QString& text) { e->setText(text); }
     QString focusName() const
