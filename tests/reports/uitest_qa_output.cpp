@@ -391,21 +391,23 @@ TEST_F(QaOutput, WorkbookHoldsTheModelsAndTheirNumbers)
     }
 }
 
-// The water flow of model 4 is 1203 l/h, shown "1.203" or "1,203" as the
-// separators are; the workbook holds the number 1203 either way.
+// The water flow of model 4 is 1203 l/h, shown "1.203", "1,203", "1 203"
+// (a no-break space, Polish) or "1’203" (Swiss) as the separators are; the
+// workbook holds the number 1203 each way.
 TEST_F(QaOutput, WorkbookNumbersKeepTheirValueUnderBothSeparators)
 {
     fc::test::ScopedFileOffice office;
     DatiGlobali.excelAbilitato = true;
     models(4);
     struct Sep {
-        char decimal, thousands;
-    } cases[] = {{',', '.'}, {'.', ','}};
+        char16_t decimal, thousands;
+    } cases[] = {{u',', u'.'}, {u'.', u','}, {u',', u'\u00a0'}, {u'.', u'\u2019'}};
+    int n = 0;
     for (const Sep& c : cases) {
-        SCOPED_TRACE(c.decimal);
+        SCOPED_TRACE((QString(QChar(c.decimal)) + QChar(c.thousands)).toStdString());
         fc::test::ScopedSeparators sep(QChar(c.decimal), QChar(c.thousands));
         ASSERT_TRUE(reportTreVelocita(in, form));
-        const QString file = pf.file(QStringLiteral("sep%1.xlsx").arg(QChar(c.decimal) == u'.' ? 1 : 2));
+        const QString file = pf.file(QStringLiteral("sep%1.xlsx").arg(++n));
         dialogs.answerFile(file);
         form.Button1->click();
         const QByteArray sheet = fc::test::ReadZipMember(file, "xl/worksheets/sheet1.xml");
