@@ -193,6 +193,14 @@ public:
         return out;
     }
 
+    // The window with the frame the window manager puts around it.
+    QRect Frame(xcb_window_t w) const
+    {
+        const std::vector<uint32_t> e = Values(w, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+        const QRect g = Geometry(w);
+        return e.size() == 4 ? g.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3])) : g;
+    }
+
     bool Maximised(xcb_window_t w) const
     {
         const std::vector<uint32_t> state = Values(w, "_NET_WM_STATE");
@@ -337,12 +345,21 @@ protected:
         main.menuBar()->addMenu(QStringLiteral("Options"));
         main.resize(1060, 640);
         main.show();
-        ASSERT_TRUE(waitFor([this] { return inStacking(&main); }));
+        // Shown where the window manager put it, as the user sees it
+        // before the preview comes.
+        ASSERT_TRUE(waitFor([this] {
+            return inStacking(&main) && main.geometry() == g_x->Geometry(uint32_t(main.winId()));
+        }));
         preview.show();
         ASSERT_TRUE(waitFor([this] { return inStacking(&preview); }));
-        main.activateWindow();
-        ASSERT_TRUE(waitFor([this] { return g_x->Active() == main.winId(); }))
-            << "active: " << titleOf(g_x->Active()).toStdString();
+        // A window manager may still be giving the new preview the focus
+        // as the request comes: asked again until it holds.
+        ASSERT_TRUE(waitFor([this] {
+            if (g_x->Active() == main.winId())
+                return true;
+            main.activateWindow();
+            return waitFor([this] { return g_x->Active() == main.winId(); }, 200);
+        })) << "active: " << titleOf(g_x->Active()).toStdString();
         // The ground the checks stand on: the preview over the main window.
         const std::vector<uint32_t> order = g_x->Stacking();
         ASSERT_GT(std::find(order.begin(), order.end(), uint32_t(preview.winId())),
@@ -410,6 +427,17 @@ TEST_F(DialogsOverPreview, PrintDialogOpensAboveAndActive)
     ASSERT_TRUE(print.seen.shown);
     EXPECT_TRUE(print.seen.above) << describe(print.seen);
     EXPECT_TRUE(print.seen.active) << describe(print.seen);
+}
+
+// The preview opens over the main window but leaves its menu bar clear, its
+// frame included, at the size it is made with.
+TEST_F(DialogsOverPreview, PreviewLeavesTheMainWindowsMenuBarClear)
+{
+    const QRect menu(g_x->Geometry(uint32_t(main.winId())).topLeft() + main.menuBar()->pos(), main.menuBar()->size());
+    const QRect shown = g_x->Frame(uint32_t(preview.winId()));
+    EXPECT_FALSE(shown.intersects(menu)) << rectText(shown) << " over the menu at " << rectText(menu);
+    EXPECT_TRUE(QRect(0, 0, 1280, 1024).contains(shown)) << rectText(shown);
+    EXPECT_EQ(g_x->Geometry(uint32_t(preview.winId())).size(), QSize(837, 590));
 }
 
 // The print preview of the preview's Print button fills the screen: the
