@@ -324,14 +324,21 @@ std::string describe(const Seen& s)
 }
 
 // Waits until the server shows what is asked, turning the event loop.
-bool waitFor(const std::function<bool()>& ok, int ms = 5000)
+// With steady, until it holds at two looks 50 ms apart: a window manager
+// may still move a window it has just taken on.
+bool waitFor(const std::function<bool()>& ok, int ms = 5000, bool steady = false)
 {
     QDeadlineTimer deadline(ms);
-    while (!ok() && !deadline.hasExpired()) {
+    int held = 0;
+    for (;;) {
+        held = ok() ? held + 1 : 0;
+        if (held > (steady ? 1 : 0))
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
+        QThread::msleep(steady && held ? 50 : 10);
     }
-    return ok();
 }
 
 // The main window with its menu, the preview shown over it, and the main
@@ -349,7 +356,7 @@ protected:
         // before the preview comes.
         ASSERT_TRUE(waitFor([this] {
             return inStacking(&main) && main.geometry() == g_x->Geometry(uint32_t(main.winId()));
-        }));
+        }, 5000, true));
         preview.show();
         ASSERT_TRUE(waitFor([this] { return inStacking(&preview); }));
         // A window manager may still be giving the new preview the focus
