@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "AtomicFile.h"
+#include "DialogStacking.h"
 #include "Dialogs.h"
 #include "Errors.h"
 
@@ -14,6 +15,8 @@ TApplication::TApplication(int& argc, char** argv)
     // Under a file-size limit a save fails with a message instead of
     // ending the program.
     fc::IgnoreFileSizeSignal();
+    // Every dialog opens above the windows that stay on top.
+    new fc::DialogStacking(this);
 }
 
 QString TApplication::Title() { return QGuiApplication::applicationDisplayName(); }

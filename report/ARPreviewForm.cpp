@@ -21,6 +21,7 @@
 #include "ARResStrings.h"
 #include "platform/Colors.h"
 #include "platform/Numbers.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 int roundInt(double v) { return int(fc::Round(v)); }
@@ -72,6 +73,26 @@ QIcon drawnIcon(bool printer)
 QIcon printIcon(const char* themeName, bool printer)
 {
     return QIcon::fromTheme(QLatin1String(themeName), drawnIcon(printer));
+}
+
+// A cross drawn at the pixel size asked for, crisp at 9 pixels where a
+// scaled theme icon blurs.
+QIcon crossIcon()
+{
+    QIcon icon;
+    for (int size : {9, 13, 18}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x20, 0x20, 0x20), size / 6.0 + 0.6, Qt::SolidLine, Qt::RoundCap));
+        const qreal m = size * 0.15, e = size - m;
+        p.drawLine(QPointF(m, m), QPointF(e, e));
+        p.drawLine(QPointF(m, e), QPointF(e, m));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 } // namespace
 
@@ -445,6 +466,10 @@ TARPreviewDialog::TARPreviewDialog(QWidget* parent) : QDialog(parent)
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     CloseButton->setFixedSize(15, 15);
     CloseButton->setFocusPolicy(Qt::NoFocus);
+    // Too small for a caption: a cross and the tool's hint say what it does.
+    CloseButton->setIcon(crossIcon());
+    CloseButton->setIconSize(QSize(9, 9));
+    CloseButton->setToolTip(ar::ResStr(ar::sClose));
     auto* top = new QHBoxLayout;
     top->setContentsMargins(2, 0, 0, 0);
     top->setSpacing(2);
@@ -527,8 +552,12 @@ void TARPreviewDialog::FormShow()
 void TARPreviewDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous()) {
+        // Maximised, and the screen's area where nothing maximises it (no
+        // window manager): its layout alone would give a few hundred pixels.
+        fc::FillScreenWhenMaximised(this);
         FormShow();
+    }
 }
 
 void TARPreviewDialog::resizeEvent(QResizeEvent* e)

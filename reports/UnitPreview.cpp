@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "components/Lang.h"
 #include "engine/Records.h"
@@ -17,6 +18,7 @@
 #include "platform/Office.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WaitCursor.h"
+#include "platform/WindowPlacement.h"
 
 namespace {
 
@@ -83,6 +85,10 @@ TFormPrew::~TFormPrew() = default;
 void TFormPrew::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    // Over the main window, but never over its menu: without a window
+    // manager it could not be moved away, nor the main window raised.
+    if (!e->spontaneous())
+        fc::PlaceClearOfMenuBars(this);
     FormShow();
 }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -341,6 +342,40 @@ TEST(PreviewDialogTools, CloseButtonLiesBesideTheTools)
     // Still the one that Esc presses.
     key(dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Esc's button in the tool row is told and drawn as what it does: "Close",
+// with a cross, not a blank square like an unticked check box.
+TEST(PreviewDialogTools, EscButtonIsToldAsCloseAndShowsACross)
+{
+    TARPreviewDialog dlg;
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.CloseButton->toolTip(), "Close");
+    EXPECT_FALSE(dlg.CloseButton->icon().isNull());
+    const QImage img = dlg.CloseButton->grab().toImage();
+    int dark = 0;
+    for (int y = 4; y < img.height() - 4; ++y)
+        for (int x = 4; x < img.width() - 4; ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GE(dark, 5) << "the button's face is blank";
+}
+
+// It opens maximised; where no window manager maximises it, it has the
+// screen's available area all the same, whatever its layout asks for.
+TEST(PreviewDialogWindow, OpensMaximisedOverTheScreensAvailableArea)
+{
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    TARPreviewDialog dlg(&owner);
+    dlg.show();
+    QApplication::processEvents();
+    const QRect area = owner.screen()->availableGeometry();
+    EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
+    dlg.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.frameGeometry(), area);
 }
 
 TEST(ProgressDialog, EscPressesAbortAndTheWindowStays)

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -153,6 +156,29 @@ TEST_F(Preview, ReportGridFollowsTheWindowBelowTheButtons)
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(form.UserRep->geometry(), QRect(0, 32, 900, 768));
+}
+
+// Opened over the main window, it leaves the main window's menu bar clear
+// and stays on the screen (the offscreen screen is smaller than the window:
+// it is fitted below the menu); one moved off the menu stays where it is.
+TEST_F(Preview, OpensClearOfTheMainWindowsMenuBar)
+{
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("File"));
+    main.resize(1060, 640);
+    main.show();
+    QApplication::processEvents();
+    const QRect menu(main.menuBar()->mapToGlobal(QPoint(0, 0)), main.menuBar()->size());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.frameGeometry().intersects(menu));
+    EXPECT_TRUE(main.screen()->availableGeometry().contains(form.frameGeometry()));
+    EXPECT_EQ(form.UserRep->geometry(), QRect(0, 32, form.width(), form.height() - 32));
+    form.hide();
+    form.setGeometry(20, 100, 600, 400);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.geometry(), QRect(20, 100, 600, 400));
 }
 
 TEST_F(Preview, ReportGridReadsTemplatesThroughItsOwnStorage)
