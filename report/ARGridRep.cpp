@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 #include "ARFrame.h"
@@ -701,11 +702,46 @@ void TARGridRep::CellChanged(TARBandList* band, TARCell* cell)
     InvalidateCell(bi, ci);
 }
 
+TFont TARGridRep::paintFont(const TARRep& rep)
+{
+    TFont f = TCanvas().Font;
+    f.Charset = rep.Font.Charset;
+    return f;
+}
+
+std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl)
+{
+    std::vector<std::pair<TFont, QString>> fonts;
+    const TFont base = paintFont(tmpl);
+    for (int i = 0; i < tmpl.BandCount(); ++i) {
+        const TARBand* b = tmpl.GetBand(i);
+        for (int j = 0; j < b->CellCount(); ++j) {
+            const TARCell* cell = b->GetCell(j);
+            if (cell->IsContinuation())
+                continue;
+            const TFont f = cell->DrawnFont(base);
+            auto same = [&f](const auto& e) {
+                return e.first.Name == f.Name && e.first.Height == f.Height && e.first.Style == f.Style
+                       && e.first.Pitch == f.Pitch;
+            };
+            auto it = std::find_if(fonts.begin(), fonts.end(), same);
+            if (it == fonts.end()) {
+                fonts.emplace_back(f, QString());
+                it = fonts.end() - 1;
+            }
+            for (QChar ch : cell->Value())
+                if (!ch.isSpace() && !it->second.contains(ch))
+                    it->second += ch;
+        }
+    }
+    return fonts;
+}
+
 void TARGridRep::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     TCanvas c(&p);
-    c.Font.Charset = rep_->Font.Charset;
+    c.Font = paintFont(*rep_);
     paintCanvas_ = &c;
     const int ch = ClientHeight();
     const int T = FixedTop();
