@@ -711,7 +711,12 @@ TFont TARGridRep::paintFont(const TARRep& rep)
 
 std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl)
 {
-    std::vector<std::pair<TFont, QString>> fonts;
+    struct Use {
+        TFont font;
+        QString chars;
+        int cells = 0;
+    };
+    std::vector<Use> uses;
     const TFont base = paintFont(tmpl);
     for (int i = 0; i < tmpl.BandCount(); ++i) {
         const TARBand* b = tmpl.GetBand(i);
@@ -720,20 +725,23 @@ std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl
             if (cell->IsContinuation())
                 continue;
             const TFont f = cell->DrawnFont(base);
-            auto same = [&f](const auto& e) {
-                return e.first.Name == f.Name && e.first.Height == f.Height && e.first.Style == f.Style
-                       && e.first.Pitch == f.Pitch;
+            auto same = [&f](const Use& u) {
+                return u.font.Name == f.Name && u.font.Height == f.Height && u.font.Style == f.Style
+                       && u.font.Pitch == f.Pitch;
             };
-            auto it = std::find_if(fonts.begin(), fonts.end(), same);
-            if (it == fonts.end()) {
-                fonts.emplace_back(f, QString());
-                it = fonts.end() - 1;
-            }
+            auto it = std::find_if(uses.begin(), uses.end(), same);
+            if (it == uses.end())
+                it = uses.insert(uses.end(), Use{f, QString(), 0});
+            ++it->cells;
             for (QChar ch : cell->Value())
-                if (!ch.isSpace() && !it->second.contains(ch))
-                    it->second += ch;
+                if (!ch.isSpace() && !it->chars.contains(ch))
+                    it->chars += ch;
         }
     }
+    std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.cells > b.cells; });
+    std::vector<std::pair<TFont, QString>> fonts;
+    for (Use& u : uses)
+        fonts.emplace_back(u.font, std::move(u.chars));
     return fonts;
 }
 

@@ -84,8 +84,8 @@ public:
     virtual void Loaded();
     virtual void Clear();
     // The fonts this view draws the cells of a template in, each once with
-    // the characters of its cells' texts: what the first paint of a report
-    // made from the template meets.
+    // the characters of its cells' texts, those of most cells first: what
+    // the first paint of a report made from the template meets.
     static std::vector<std::pair<TFont, QString>> DrawnFonts(const TARRep& tmpl);
 
     // Current position.

@@ -527,7 +527,8 @@ QString caratteriDaDisegnare(const QString& testo)
 }
 
 // A report kind's template read and parsed. For the chosen kind, its fonts
-// are noted and their glyphs prepared, one font a turn, at the end.
+// are noted and their glyphs prepared at the end, one font a turn, the most
+// used first.
 void aggiungiTemplate(LetturaAnticipata& l, int tipoReport, bool scelto)
 {
     l.aggiungi([&l, tipoReport, scelto] {
