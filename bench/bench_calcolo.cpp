@@ -59,6 +59,7 @@
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_TOGGLE_COLLECT
+#define RUNNING_ON_VALGRIND 0
 #endif
 
 #include "BenchCatalogue.h"
@@ -79,10 +80,13 @@ extern char** environ;
 namespace {
 
 // A user reads the last page before clicking: what showing it started (its
-// report templates read ahead) runs first, as it would.
+// report templates read ahead) runs first, as it would. Under valgrind,
+// which runs the program some fifty times slower, the pause is as much
+// longer, so that the same work fits in it.
 void readThePage()
 {
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    const auto pause = std::chrono::milliseconds(RUNNING_ON_VALGRIND ? 200 * 50 : 200);
+    const auto settled = std::chrono::steady_clock::now() + pause;
     while (std::chrono::steady_clock::now() < settled)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
@@ -267,10 +271,21 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
         }
         if (pc->currentWidget()->objectName() != QLatin1String("Calcola"))
             fail(10, "the wizard did not reach the last page");
-        if (atOnce)
-            w.repaint(); // the page shows; nothing queued has run yet
-        else
+        if (atOnce) {
+            // The page shows as the event loop shows it, laid out and painted
+            // in one turn; what that turn leaves queued (the read-ahead's
+            // next steps) is still queued when the click comes. (Painted
+            // ahead of its own queued layouts and repaints, it would be
+            // painted again in the click's turn.)
+            PaintCounter pagePaints;
+            pc->currentWidget()->installEventFilter(&pagePaints);
+            QCoreApplication::processEvents();
+            pc->currentWidget()->removeEventFilter(&pagePaints);
+            if (pagePaints.paints == 0)
+                fail(11, "the last page was not painted in one event-loop turn");
+        } else {
             readThePage();
+        }
         PaintCounter counter;
         preview->UserRep->viewport()->installEventFilter(&counter);
         rc = 0;
@@ -289,9 +304,11 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
                 QTimer::singleShot(0, calc, &QPushButton::click);
             else
                 calc->click();
+            // One event-loop turn at a time, so that the time stops with the
+            // turn that paints, before what comes after the paint.
             const auto limit = t0 + std::chrono::seconds(30);
             while (counter.paints == before && std::chrono::steady_clock::now() < limit)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents();
             const auto t1 = std::chrono::steady_clock::now();
             if (click == 0)
                 CALLGRIND_TOGGLE_COLLECT;

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QImage>
 #include <QMutex>
+#include <QPainter>
 #include <memory>
 #include <vector>
 
@@ -147,6 +149,36 @@ void InstallQtTextMeasurer()
 {
     static const QtTextMeasurer measurer;
     SetTextMeasurer(&measurer);
+}
+
+void PrepareFont(const QFont& font)
+{
+    // The first text shaped in a font reads its shaping tables.
+    (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("0"));
+}
+
+void PrepareFont(const TFont& font)
+{
+    (void)TextMeasurer().TextHeight(font, QString());
+    PrepareFont(ToQFont(font));
+}
+
+void PrepareGlyphs(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    if (width <= 0)
+        return;
+    // Glyphs are kept per quarter pixel of their position: the text drawn
+    // at each quarter puts every glyph at every offset.
+    constexpr int kOffsets = 4;
+    const int line = metrics.height();
+    QImage image(width + 2, line * kOffsets, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    for (int i = 0; i < kOffsets; ++i)
+        p.drawText(QPointF(qreal(i) / kOffsets, line * i + metrics.ascent()), text);
 }
 
 } // namespace fc

@@ -22,4 +22,13 @@ public:
 // Installs a process-wide QtTextMeasurer as fc::TextMeasurer().
 void InstallQtTextMeasurer();
 
+// Work a first paint in a font would otherwise do, done ahead (off screen;
+// nothing visible is drawn or changed). PrepareFont matches and loads the
+// font and reads its shaping tables (the TFont form loads it into the
+// measurer as well); PrepareGlyphs rasterises the glyphs of text at each
+// sub-pixel offset they can be drawn at.
+void PrepareFont(const QFont& font);
+void PrepareFont(const TFont& font);
+void PrepareGlyphs(const QFont& font, const QString& text);
+
 } // namespace fc

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 
 #include "ARFrame.h"
@@ -701,11 +702,54 @@ void TARGridRep::CellChanged(TARBandList* band, TARCell* cell)
     InvalidateCell(bi, ci);
 }
 
+TFont TARGridRep::paintFont(const TARRep& rep)
+{
+    TFont f = TCanvas().Font;
+    f.Charset = rep.Font.Charset;
+    return f;
+}
+
+std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl)
+{
+    struct Use {
+        TFont font;
+        QString chars;
+        int cells = 0;
+    };
+    std::vector<Use> uses;
+    const TFont base = paintFont(tmpl);
+    for (int i = 0; i < tmpl.BandCount(); ++i) {
+        const TARBand* b = tmpl.GetBand(i);
+        for (int j = 0; j < b->CellCount(); ++j) {
+            const TARCell* cell = b->GetCell(j);
+            if (cell->IsContinuation())
+                continue;
+            const TFont f = cell->DrawnFont(base);
+            auto same = [&f](const Use& u) {
+                return u.font.Name == f.Name && u.font.Height == f.Height && u.font.Style == f.Style
+                       && u.font.Pitch == f.Pitch;
+            };
+            auto it = std::find_if(uses.begin(), uses.end(), same);
+            if (it == uses.end())
+                it = uses.insert(uses.end(), Use{f, QString(), 0});
+            ++it->cells;
+            for (QChar ch : cell->Value())
+                if (!ch.isSpace() && !it->chars.contains(ch))
+                    it->chars += ch;
+        }
+    }
+    std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.cells > b.cells; });
+    std::vector<std::pair<TFont, QString>> fonts;
+    for (Use& u : uses)
+        fonts.emplace_back(u.font, std::move(u.chars));
+    return fonts;
+}
+
 void TARGridRep::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     TCanvas c(&p);
-    c.Font.Charset = rep_->Font.Charset;
+    c.Font = paintFont(*rep_);
     paintCanvas_ = &c;
     const int ch = ClientHeight();
     const int T = FixedTop();

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ARRep.h"
 #include "ARUtils.h"
@@ -81,6 +83,10 @@ public:
     // none is assigned, scroll positions 0.
     virtual void Loaded();
     virtual void Clear();
+    // The fonts this view draws the cells of a template in, each once with
+    // the characters of its cells' texts, those of most cells first: what
+    // the first paint of a report made from the template meets.
+    static std::vector<std::pair<TFont, QString>> DrawnFonts(const TARRep& tmpl);
 
     // Current position.
     int CurrentBandIndex() const;
@@ -218,6 +224,8 @@ private:
     void PrintBandCells(TARBand* band, int clipTop, int clipBottom);
     void PrintBandPart(TARBand* band, int top, int bottom);
     static bool HasRTFCell(const TARBand* band);
+    // The canvas font a paint starts from.
+    static TFont paintFont(const TARRep& rep);
 
     std::unique_ptr<TARRep> rep_;
     TARPrinter* printer_;

@@ -401,15 +401,23 @@ void TARCell::SetM(double v)
 
 // ---- measuring and drawing ----
 
-void TARCell::applyCanvasFont(TCanvas& canvas, TColor color) const
+void TARCell::applyCanvasFont(TCanvas& canvas, TColor color) const { applyFont(canvas.Font, color); }
+
+void TARCell::applyFont(TFont& font, TColor color) const
 {
-    if (canvas.Font.Name != fontName_)
-        canvas.Font.Name = fontName_;
-    if (canvas.Font.Size() != fontSize_)
-        canvas.Font.SetSize(fontSize_);
-    if (canvas.Font.Style != fontStyle_)
-        canvas.Font.Style = fontStyle_;
-    canvas.Font.Color = color;
+    if (font.Name != fontName_)
+        font.Name = fontName_;
+    if (font.Size() != fontSize_)
+        font.SetSize(fontSize_);
+    if (font.Style != fontStyle_)
+        font.Style = fontStyle_;
+    font.Color = color;
+}
+
+TFont TARCell::DrawnFont(TFont base) const
+{
+    applyFont(base, fontColor_);
+    return base;
 }
 
 int TARCell::CalcHeight(const TCanvas& canvas) const

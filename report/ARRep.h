@@ -196,6 +196,8 @@ public:
 
     QStringList ARTemplate() const;
     void SetARTemplate(const QStringList& lines);
+    // The font its text is drawn in on a canvas whose font was base.
+    TFont DrawnFont(TFont base) const;
 
 private:
     template <class T>
@@ -214,6 +216,7 @@ private:
     }
     void Changed();
     void applyCanvasFont(TCanvas& canvas, TColor color) const;
+    void applyFont(TFont& font, TColor color) const;
     void drawCrossedBox(TCanvas& canvas, const TRect& rect) const;
 
     std::unique_ptr<TPicture> picture_;

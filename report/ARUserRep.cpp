@@ -67,7 +67,7 @@ void TARUserRep::LoadTemplate(const QString& fileName)
     ApplyTemplate(changed);
 }
 
-void TARUserRep::PrepareTemplate(const QString& fileName)
+const TARRep& TARUserRep::PrepareTemplate(const QString& fileName)
 {
     CheckNotInUse();
     // The unnamed entry is the current template until a file names it.
@@ -76,6 +76,7 @@ void TARUserRep::PrepareTemplate(const QString& fileName)
     Entry& e = cacheEntry(fileName);
     if (parseFile(e, fileName) && e.rep.get() == template_)
         indexBands();
+    return *e.rep;
 }
 
 void TARUserRep::parseTemplateCells(TARRep* rep)

@@ -51,7 +51,8 @@ public:
     // would, without making it the current template or touching the
     // report: its later LoadTemplate finds it parsed while the file's bytes
     // are the same. Raises as LoadTemplate when the file cannot be read.
-    void PrepareTemplate(const QString& fileName);
+    // The parsed template, which the grid owns.
+    const TARRep& PrepareTemplate(const QString& fileName);
     void ClearVars();
     void Clear() override;
     void SetVar(const QString& name, const QString& value);

@@ -266,15 +266,26 @@ void TCanvas::FillRect(const TRect& r)
     painter_->drawRect(q);
 }
 
+const QFont& TCanvas::qFont() const
+{
+    if (!qFontValid_ || !(qFontOf_ == Font)) {
+        qFontOf_ = Font;
+        qFont_ = fc::ToQFont(Font);
+        qAscent_ = QFontMetrics(qFont_).ascent();
+        qFontValid_ = true;
+    }
+    return qFont_;
+}
+
 void TCanvas::TextOut(int x, int y, const QString& s)
 {
     if (!painter_ || s.isEmpty())
         return;
-    const QFont f = fc::ToQFont(Font);
+    const QFont& f = qFont();
     if (!recorded_) {
         painter_->setFont(f);
         painter_->setPen(ar::ToQColor(Font.Color));
-        painter_->drawText(QPointF(x, y + QFontMetrics(f).ascent()), s);
+        painter_->drawText(QPointF(x, y + qAscent_), s);
         return;
     }
     // Text is drawn with the font and the pen only; the brush may stay a
@@ -290,7 +301,7 @@ void TCanvas::TextOut(int x, int y, const QString& s)
         held_.pen = painter_->pen();
         held_.font = painter_->font();
     }
-    painter_->drawText(QPointF(x, y + QFontMetrics(f).ascent()), s);
+    painter_->drawText(QPointF(x, y + qAscent_), s);
 }
 
 void TCanvas::TextRect(const TRect& clip, int x, int y, const QString& s)
@@ -752,7 +763,8 @@ void DrawRectText(TCanvas& canvas, const QString& text, const TRect& rect, const
     const int total = h * int(lines.size());
     canvas.BrushHollow = true;
     for (int i = 0; i < lines.size(); ++i) {
-        const int w = canvas.TextWidth(lines[i]);
+        // Only a line placed from the right or the middle needs its width.
+        const int w = halign == ahLeft ? 0 : canvas.TextWidth(lines[i]);
         int y = r.Top + h * i;
         if (valign == avBottom)
             y = r.Bottom - total + h * i;

@@ -139,6 +139,13 @@ private:
     std::vector<ClipLevel> clips_;
     QFont lastFont_, lastResolvedFont_;
     bool lastFontValid_ = false;
+    // Font as a QFont with its ascent, made again only when Font changes:
+    // cells in a row mostly share theirs.
+    const QFont& qFont() const;
+    mutable TFont qFontOf_;
+    mutable QFont qFont_;
+    mutable int qAscent_ = 0;
+    mutable bool qFontValid_ = false;
 };
 
 class TClipScope {

@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/ProgramFolder.h"
+#include "platform/QtTextMeasurer.h"
 #include "platform/WaitCursor.h"
 #include "report/ARPrintProgress.h"
 #include "report/ARPrinter.h"
@@ -299,6 +302,7 @@ bool ReportFrame::Run(const std::function<void()>& page)
         templateDanneggiato(path, Msg(QStringLiteral("Missing bands: ")) + missing_.join(QStringLiteral(", ")));
         return false;
     }
+    form_.ReportCostruito();
     form_.show();
     return true;
 }
@@ -454,27 +458,89 @@ QString templateReport(int tipoReport)
 
 namespace {
 
-// The read-ahead steps: 0 to 2 the templates from the chosen kind's on, 3
-// the printing system, which the report's page layout asks whether a
-// printer is installed. One an event-loop turn, from steps[k].
-void preparaDa(QPointer<TFormPrew> form, int first, std::vector<int> steps, size_t k)
-{
-    if (k >= steps.size() || !form)
-        return;
-    QTimer::singleShot(0, form.data(), [form, first, steps = std::move(steps), k]() mutable {
-        if (!form || !form->UserRep)
-            return;
+// Read-ahead for a preview window: its steps in order, one an event-loop
+// turn. Each is posted at low priority, behind whatever else is queued (a
+// click above all), and waits while a report just built waits to be
+// painted. A step may add steps; one that fails leaves its work to the
+// report. Ends with the window.
+class LetturaAnticipata : public QObject {
+public:
+    LetturaAnticipata(TFormPrew& form, const QString& name) : QObject(&form), form_(form) { setObjectName(name); }
+    TFormPrew& form() const { return form_; }
+    void aggiungi(std::function<void()> passo) { passi_.push_back(std::move(passo)); }
+    void avvia() { posta(); }
+
+    // The fonts the chosen report's template draws its cells in, with the
+    // characters of its texts.
+    std::vector<std::pair<TFont, QString>> fontReport;
+    int tipoReport = -1;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != tipoPasso())
+            return QObject::event(e);
+        if (form_.ReportDaDipingere()) {
+            connect(&form_, &TFormPrew::ReportDipinto, this, &LetturaAnticipata::posta, Qt::SingleShotConnection);
+            return true;
+        }
+        const auto passo = std::move(passi_.front());
+        passi_.pop_front();
         try {
-            if (steps[k] == 3) {
-                (void)form->UserRep->Printer()->PrinterInstalled();
-            } else {
-                const QString path = fc::ProgramFolder() + templateReport((first + steps[k]) % 3);
-                if (QFileInfo(path).isFile())
-                    form->UserRep->PrepareTemplate(path);
-            }
+            passo();
         } catch (const Exception&) {
         }
-        preparaDa(form, first, std::move(steps), k + 1);
+        posta();
+        return true;
+    }
+
+private:
+    static QEvent::Type tipoPasso()
+    {
+        static const auto t = QEvent::Type(QEvent::registerEventType());
+        return t;
+    }
+    void posta()
+    {
+        if (passi_.empty() || !form_.UserRep) {
+            setObjectName(QString()); // no longer running
+            deleteLater();
+            return;
+        }
+        QCoreApplication::postEvent(this, new QEvent(tipoPasso()), Qt::LowEventPriority);
+    }
+    TFormPrew& form_;
+    std::deque<std::function<void()>> passi_;
+};
+
+// The characters a report's texts may hold whatever values are filled in,
+// and those of the template's own texts.
+QString caratteriDaDisegnare(const QString& testo)
+{
+    QString s;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        s += QChar(c);
+    for (QChar c : testo)
+        if (c.unicode() >= 0x7F)
+            s += c;
+    return s;
+}
+
+// A report kind's template read and parsed. For the chosen kind, its fonts
+// are noted and their glyphs prepared at the end, one font a turn, the most
+// used first.
+void aggiungiTemplate(LetturaAnticipata& l, int tipoReport, bool scelto)
+{
+    l.aggiungi([&l, tipoReport, scelto] {
+        const QString path = fc::ProgramFolder() + templateReport(tipoReport);
+        if (!QFileInfo(path).isFile())
+            return;
+        const TARRep& t = l.form().UserRep->PrepareTemplate(path);
+        if (!scelto)
+            return;
+        l.fontReport = TARGridRep::DrawnFonts(t);
+        for (const auto& [font, testo] : l.fontReport)
+            l.aggiungi([qf = fc::ToQFont(font), testo = caratteriDaDisegnare(testo)] { fc::PrepareGlyphs(qf, testo); });
     });
 }
 
@@ -512,15 +578,46 @@ void dopoIlDisegno(QWidget& w, const QString& name, std::function<void()> fn)
     new DopoDisegno(w, name, std::move(fn));
 }
 
-void preparaReport(TFormPrew& form, int tipoReport)
+void preparaReport(TFormPrew& form, int tipoReport, const std::vector<TFont>& altriFont)
 {
     if (!form.UserRep)
         return;
     const int first = tipoReport >= 0 && tipoReport <= 2 ? tipoReport : 0;
-    // What a click on Calcola uses on the next turns: the chosen report's
-    // template, then the printing system; the other two templates once the
-    // preview has shown a report.
-    preparaDa(QPointer<TFormPrew>(&form), first, {0, 3}, 0);
-    QPointer<TFormPrew> f(&form);
-    dopoIlDisegno(form, QStringLiteral("preparaAltriReport"), [f, first] { preparaDa(f, first, {1, 2}, 0); });
+    // A read-ahead still running for the same kind goes on; one for another
+    // kind gives way (what it did stays done).
+    if (auto* inCorso = dynamic_cast<LetturaAnticipata*>(
+            form.findChild<QObject*>(QStringLiteral("letturaReport"), Qt::FindDirectChildrenOnly))) {
+        if (inCorso->tipoReport == first)
+            return;
+        delete inCorso;
+    }
+    // What a click on Calcola uses, on the next turns: the chosen report's
+    // template, the printing system (the report's page layout asks whether
+    // a printer is installed), the fonts the click measures and those the
+    // preview's first paint meets, then the glyphs that paint draws: the
+    // preview's buttons', then the report's. The other two templates once
+    // the preview has shown a report.
+    auto* l = new LetturaAnticipata(form, QStringLiteral("letturaReport"));
+    l->tipoReport = first;
+    aggiungiTemplate(*l, first, true);
+    l->aggiungi([l] { (void)l->form().UserRep->Printer()->PrinterInstalled(); });
+    l->aggiungi([l, altriFont] {
+        for (const TFont& f : altriFont)
+            fc::PrepareFont(f);
+        for (const auto& [f, testo] : l->fontReport)
+            fc::PrepareFont(f);
+        for (const QPushButton* b : l->form().findChildren<QPushButton*>())
+            fc::PrepareFont(b->font());
+    });
+    l->aggiungi([l] {
+        for (const QPushButton* b : l->form().findChildren<QPushButton*>())
+            fc::PrepareGlyphs(b->font(), b->text());
+    });
+    l->avvia();
+    dopoIlDisegno(form, QStringLiteral("preparaAltriReport"), [&form, first] {
+        auto* altri = new LetturaAnticipata(form, QStringLiteral("letturaAltriReport"));
+        aggiungiTemplate(*altri, (first + 1) % 3, false);
+        aggiungiTemplate(*altri, (first + 2) % 3, false);
+        altri->avvia();
+    });
 }

@@ -4,8 +4,10 @@
 // and the preview window shown.
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "ReportInputs.h"
+#include "platform/Font.h"
 
 class QWidget;
 class TFormPrew;
@@ -23,14 +25,19 @@ bool costruisciReport(const TReportInputs& in, TFormPrew& form);
 // The template file of a report kind (as TipoReport numbers them).
 QString templateReport(int tipoReport);
 
-// Reads and parses the chosen kind's template ahead of its report on the
-// next event-loop turn, and loads the printing system on the turn after,
-// while the user looks at the last page: the Calcola click then finds both
-// ready (unless the file changed meanwhile). The other two templates follow,
-// one a turn, once the preview has painted a report, so that a click made at
-// once never waits for them. A template that cannot be read, or a report in
-// use, is left for the report itself.
-void preparaReport(TFormPrew& form, int tipoReport);
+// Prepares what a Calcola click for the chosen kind uses while the user
+// looks at the last page, one step an event-loop turn: its template read
+// and parsed, the printing system loaded (the report's page layout asks
+// whether a printer is installed), the fonts it measures in loaded
+// (altriFont, the preview's and the template's cells'), then the glyphs
+// the preview's first paint draws. The click then finds them ready (the
+// template unless its file changed meanwhile). The other two templates
+// follow once the preview has painted a report. A step waits behind
+// whatever else is queued, and while a report just built waits to be
+// painted, so that a click never waits for the read-ahead; one already
+// running for the same kind goes on. A template that cannot be read, or a
+// report in use, is left for the report itself. Nothing shown changes.
+void preparaReport(TFormPrew& form, int tipoReport, const std::vector<TFont>& altriFont = {});
 
 // Runs fn once, on the event-loop turn after the next paint of w or a widget
 // in its window; a later call of the same name on w replaces one still

@@ -74,6 +74,8 @@ TFormPrew::TFormPrew(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
                NomePdfProposto(TestoRiferimento ? TestoRiferimento() : QString());
     };
 
+    UserRep->viewport()->installEventFilter(this);
+
     connect(Button3, &QPushButton::clicked, this, fc::Guarded([this] { Button3Click(); }));
     connect(ConvToRTF, &QPushButton::clicked, this, fc::Guarded([this] { ConvToRTFClick(); }));
     connect(Button1, &QPushButton::clicked, this, fc::Guarded([this] { Button1Click(); }));
@@ -81,6 +83,27 @@ TFormPrew::TFormPrew(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
 }
 
 TFormPrew::~TFormPrew() = default;
+
+bool TFormPrew::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::Paint && o == UserRep->viewport())
+        reportMostrato();
+    return QWidget::eventFilter(o, e);
+}
+
+void TFormPrew::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    reportMostrato();
+}
+
+void TFormPrew::reportMostrato()
+{
+    if (!daDipingere_)
+        return;
+    daDipingere_ = false;
+    emit ReportDipinto();
+}
 
 void TFormPrew::showEvent(QShowEvent* e)
 {

@@ -29,6 +29,11 @@ public:
     TLanguage* Lingua = nullptr;
     // The report's export to a workbook, with its progress dialog.
     TARExcelExport* ARExcelExport1;
+    // A report has been built into the window and is about to show: until
+    // it has been painted (or the window hidden first) ReportDaDipingere()
+    // holds, and read-ahead work waits for ReportDipinto.
+    void ReportCostruito() { daDipingere_ = true; }
+    bool ReportDaDipingere() const { return daDipingere_; }
 
     void FormShow();
     void Button3Click();
@@ -48,7 +53,12 @@ public:
     // be stopped.
     void ARExcelExport1Saving();
 
+signals:
+    void ReportDipinto();
+
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -60,4 +70,6 @@ private:
     void ExportWorkbook(const QString& name);
     QString cartellaExcel_; // folder of the last workbook written
     bool stopExport_ = false;
+    bool daDipingere_ = false;
+    void reportMostrato();
 };

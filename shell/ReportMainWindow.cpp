@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "ClientData.h"
 #include "components/OvNumEdit.h"
@@ -85,7 +86,18 @@ bool costruisciReport(TDodedaVO& main, TFormPrew& form)
 void preparaReport(TDodedaVO& main, TFormPrew& form)
 {
     const auto* g = child<TRadioGroup>(main, "TipoReport");
-    preparaReport(form, g ? g->ItemIndex() : 0);
+    // The run measures the result grid's texts in their columns' fonts, and
+    // some of them bold, before the report is built.
+    std::vector<TFont> fonts;
+    const TProfGrid& grid = main.SGRisultati;
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        TFont bold = grid.Columns(c).Font();
+        bold.Style = fsBold;
+        for (const TFont& f : {grid.Columns(c).Font(), bold})
+            if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
+                fonts.push_back(f);
+    }
+    preparaReport(form, g ? g->ItemIndex() : 0, fonts);
 }
 
 void collegaAnteprima(TDodedaVO& main, TFormPrew& form)

@@ -601,6 +601,32 @@ TEST(RealText, TextIsAnchoredAtItsTopLeft)
     fc::SetTextMeasurer(nullptr);
 }
 
+// A canvas keeps the Qt form of its font between texts: each text is drawn
+// in the font set when it is drawn, as on a canvas of its own.
+TEST(RealText, EachTextIsDrawnInTheFontSetForIt)
+{
+    fc::InstallQtTextMeasurer();
+    const TFont fonts[] = {MakeFont("Arial", 10, 0, clBlack), MakeFont("Arial", 14, fsBold, clBlack),
+                           MakeFont("Arial", 14, fsBold, clRed), MakeFont("Times New Roman", 14, fsBold, clRed),
+                           MakeFont("Arial", 10, 0, clBlack)};
+    auto draw = [&](bool oneCanvas) {
+        QImage img(400, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter painter(&img);
+        TCanvas shared(&painter);
+        for (int i = 0; i < 5; ++i) {
+            TCanvas own(&painter);
+            TCanvas& c = oneCanvas ? shared : own;
+            c.Font = fonts[i];
+            c.TextOut(5 + 80 * i, 10, "Hg");
+        }
+        painter.end();
+        return img;
+    };
+    EXPECT_EQ(draw(true), draw(false));
+    fc::SetTextMeasurer(nullptr);
+}
+
 TEST(RealText, RotatedTextAtOddAnglesDrawsEveryLineAtOnePoint)
 {
     fc::InstallQtTextMeasurer();

@@ -25,6 +25,7 @@
 #include "report/ARPrinter.h"
 #include "report/ARResStrings.h"
 #include "tests/support/OfficeFixture.h"
+#include "tests/support/RecordingMeasurer.h"
 #include "report/ARVFS.h"
 #include "tests/report/ViewTestUtil.h"
 
@@ -109,6 +110,89 @@ TEST_F(Preview, TemplatesPreparedAheadAreTheOnesTheReportsUse)
     ASSERT_TRUE(reportUnaVelocita(in, form));
     EXPECT_EQ(form.UserRep->Template()->GetBand(0), prepared) << "the same bytes: not parsed again";
     EXPECT_EQ(cellTexts(*form.UserRep->Rep()), expected);
+}
+
+// Runs fn at the start of each paint of a widget.
+class PaintProbe : public QObject {
+public:
+    PaintProbe(QWidget* w, std::function<void()> fn) : fn_(std::move(fn)) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            fn_();
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
+
+// The read-ahead prepares the fonts a report's first paint meets, and what
+// it prepares changes nothing shown: for each kind, once the read-ahead is
+// done, building and painting the report measures in no font it has not
+// measured in, and paints what a preview without read-ahead paints.
+TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingShown)
+{
+    models(3);
+    const struct {
+        int kind;
+        bool (*build)(const TReportInputs&, TFormPrew&);
+    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        fc::test::ScopedRecordingMeasurer measurer;
+        TFormPrew ahead;
+        preparaReport(ahead, k.kind);
+        for (int i = 0; i < 40; ++i)
+            QCoreApplication::processEvents();
+        const QStringList prepared = measurer.Fonts();
+        measurer.Clear();
+        ASSERT_TRUE(k.build(in, ahead));
+        const QImage shown = ahead.UserRep->viewport()->grab().toImage();
+        ASSERT_FALSE(measurer.Fonts().isEmpty());
+        for (const QString& font : measurer.Fonts())
+            EXPECT_TRUE(prepared.contains(font)) << font.toStdString() << " first measured by the report";
+
+        TFormPrew plain;
+        ASSERT_TRUE(k.build(in, plain));
+        EXPECT_EQ(shown, plain.UserRep->viewport()->grab().toImage());
+    }
+}
+
+// A click never waits for read-ahead it does not need: a click posted
+// while read-ahead steps wait goes first, none runs between it and the
+// paint of its report, and the read-ahead goes on afterwards.
+TEST_F(Preview, AClickGoesBeforeTheReadAheadWhichWaitsForItsReportToBePainted)
+{
+    models(3);
+    fc::test::ScopedRecordingMeasurer measurer;
+    preparaReport(form, 1);
+    int templatesAtClick = -1, measuredAfterClick = -1, measuredAtPaint = -1;
+    PaintProbe probe(form.UserRep->viewport(), [&] {
+        if (measuredAtPaint < 0 && measuredAfterClick >= 0)
+            measuredAtPaint = measurer.Calls();
+    });
+    QTimer::singleShot(0, &form, [&] {
+        templatesAtClick = form.UserRep->TemplateCacheCount();
+        EXPECT_TRUE(reportUnaVelocita(in, form));
+        measuredAfterClick = measurer.Calls();
+    });
+    for (int i = 0; i < 40 && measuredAtPaint < 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(templatesAtClick, 1) << "the template was read ahead before the click";
+    ASSERT_GE(measuredAtPaint, 0) << "the report was not painted";
+    EXPECT_EQ(measuredAtPaint, measuredAfterClick) << "fonts were prepared between the click and its paint";
+
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    QStringList templates;
+    for (int i = 0; i < form.UserRep->TemplateCacheCount(); ++i)
+        templates << QFileInfo(form.UserRep->TemplateCacheName(i)).fileName();
+    EXPECT_TRUE(templates.contains("Rep9Col.AR") && templates.contains("RepPann.AR"))
+        << "the other templates, once the report is painted: " << templates.join(' ').toStdString();
+    EXPECT_GT(measurer.Calls(), measuredAtPaint) << "the fonts, once the report is painted";
 }
 
 TEST_F(Preview, LayoutAndExcelButtonFollowsTheAccessFlagAtEveryShow)

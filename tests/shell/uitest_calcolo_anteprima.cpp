@@ -15,6 +15,7 @@
 #include "report/ARUserRep.h"
 #include "reports/UnitPreview.h"
 #include "shell/ReportMainWindow.h"
+#include "tests/support/RecordingMeasurer.h"
 #include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
 
 using namespace fc::test;
@@ -138,6 +139,36 @@ TEST_F(CalcolaAnteprima, CalcolaWhileThePreviewIsBusyWithItsReportIsRefusedWhole
         EXPECT_NE(dump(), grid);
         EXPECT_NE(reportText(), report);
         EXPECT_TRUE(preview->UserRep->Path().endsWith("Rep9Col.AR")) << "the kind chosen meanwhile";
+    }
+}
+
+// What a Calcola click measures in, for the result grid and for the first
+// paint of its report (the chosen kind), was measured in ahead while the
+// last page was shown.
+TEST_F(CalcolaAnteprima, FontsTheClickMeasuresInArePreparedWhileTheLastPageShows)
+{
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        ScopedRecordingMeasurer measurer;
+        goTo("Operazioni");
+        f().CheckAll->click();
+        f().TipoReport->Button(kind)->click();
+        for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
+            f().Avanti->click();
+        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+        for (int i = 0; i < 40; ++i)
+            QCoreApplication::processEvents();
+        const QStringList prepared = measurer.Fonts();
+        measurer.Clear();
+
+        f().BitBtnCalc->click();
+        ASSERT_TRUE(preview->isVisible()) << dialogs.messages().join('|').toStdString();
+        ASSERT_GE(g().RowCount(), 2);
+        (void)preview->UserRep->viewport()->grab();
+        ASSERT_FALSE(measurer.Fonts().isEmpty());
+        for (const QString& font : measurer.Fonts())
+            EXPECT_TRUE(prepared.contains(font)) << font.toStdString() << " first measured in by the click";
+        preview->hide();
     }
 }
 
