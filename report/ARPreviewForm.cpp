@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "ARPrinter.h"
 #include "ARResStrings.h"
@@ -27,16 +28,28 @@ namespace {
 int roundInt(double v) { return int(fc::Round(v)); }
 QColor qc(TColor c) { return ar::ToQColor(c); }
 
-// Glyphs of our own for desktops whose icon theme has no print icons: a
-// printer with a sheet coming out, and a sheet with its margins.
-QIcon drawnIcon(bool printer)
+// An icon of the given pixel sizes, each drawn by draw(painter, size) on a
+// transparent square, antialiased.
+QIcon iconOfSizes(std::initializer_list<int> sizes, const std::function<void(QPainter&, int)>& draw)
 {
     QIcon icon;
-    for (int size : {16, 24, 32}) {
+    for (int size : sizes) {
         QPixmap pm(size, size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
+        draw(p, size);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+// Glyphs of our own for desktops whose icon theme has no print icons: a
+// printer with a sheet coming out, and a sheet with its margins.
+QIcon drawnIcon(bool printer)
+{
+    return iconOfSizes({16, 24, 32}, [printer](QPainter& p, int size) {
         p.scale(size / 16.0, size / 16.0);
         const QPen outline(QColor(0x30, 0x30, 0x30), 1);
         p.setPen(outline);
@@ -63,10 +76,7 @@ QIcon drawnIcon(bool printer)
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRectF(4.5, 6.5, 7, 6));
         }
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 
 // The desktop theme's icon, or our own glyph.
@@ -79,20 +89,12 @@ QIcon printIcon(const char* themeName, bool printer)
 // scaled theme icon blurs.
 QIcon crossIcon()
 {
-    QIcon icon;
-    for (int size : {9, 13, 18}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    return iconOfSizes({9, 13, 18}, [](QPainter& p, int size) {
         p.setPen(QPen(QColor(0x20, 0x20, 0x20), size / 6.0 + 0.6, Qt::SolidLine, Qt::RoundCap));
         const qreal m = size * 0.15, e = size - m;
         p.drawLine(QPointF(m, m), QPointF(e, e));
         p.drawLine(QPointF(m, e), QPointF(e, m));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    });
 }
 } // namespace
 
