@@ -166,6 +166,11 @@ private:
         // starts inside the left one.
         const float wrapWidth = float(qMax(0, w - 2));
         do {
+            // Each line is wrapped afresh: the breaks the wrap of the line
+            // before put further on were placed for lines of that line's
+            // length, and kept they would end this one early, a word or two
+            // to a line, until the text ran below its band.
+            s.remove(kCR);
             int n = canvas_->MeasureText(s, wrapWidth);
             s = WrapText(s, n);
             qsizetype cr = s.indexOf(kCR);
@@ -173,13 +178,8 @@ private:
             // with none, after the next one: then the line is cut where it
             // stops fitting (a blank beyond it shows nothing), and the rest
             // is wrapped anew.
-            // The breaks an earlier wrap put further on were placed for the
-            // line it began, not for the one the cut begins: the rest is
-            // wrapped afresh.
-            if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty()) {
-                s.remove(kCR);
+            if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty())
                 cr = -1;
-            }
             if (cr >= 0)
                 n = int(cr + 1);
             // A cell narrower than one character still takes one per line,

@@ -201,8 +201,20 @@ protected:
     // (EvalCell), their linked pictures loaded, and the band grown to its
     // tallest AutoStretch cell. Filling and page building both make bands so.
     TARBand* EvalBand(TARBand* tmplBand, TARRep* origin);
+    // The same band, or, when a cell's text wraps to lines taller than
+    // MostPartHeight, that band in parts of as many of its lines as that
+    // height holds, each grown to its own lines: a text of any length is
+    // then carried over as many pages as it takes, as a run of bands each of
+    // which fits on a page. Cells that do not grow show in the first part
+    // only.
+    std::vector<std::unique_ptr<TARBand>> EvalBandParts(TARBand* tmplBand, TARRep* origin);
+    // 6.25 inches: a page's body holds it, in either orientation, under the
+    // report's header.
+    static constexpr int MostPartHeight = 600;
 
 private:
+    void measureIn(const TARCell& c);
+    void growToCells(TARBand& b);
     bool PaintBand(TCanvas& c, int i, int y);
     void scrollIntoView();
 

@@ -247,6 +247,27 @@ void TARGridRep::NewPrintPage()
         PrintNamedBands(QStringLiteral("Header"));
 }
 
+void TARGridRep::measureIn(const TARCell& c)
+{
+    measureCanvas_.Font.SetSize(c.FontSize());
+    measureCanvas_.Font.Style = c.FontStyle();
+    measureCanvas_.Font.Name = c.FontName();
+    measureCanvas_.Font.Charset = rep_->Font.Charset;
+}
+
+void TARGridRep::growToCells(TARBand& b)
+{
+    for (int j = 0; j < b.CellCount(); ++j) {
+        const TARCell* c = b.GetCell(j);
+        if (!c->AutoStretch())
+            continue;
+        measureIn(*c);
+        const int h = c->CalcHeight(measureCanvas_);
+        if (h > b.Height())
+            b.SetHeight(h);
+    }
+}
+
 TARBand* TARGridRep::EvalBand(TARBand* tmplBand, TARRep* origin)
 {
     auto b = std::make_unique<TARBand>(origin, *tmplBand);
@@ -254,17 +275,97 @@ TARBand* TARGridRep::EvalBand(TARBand* tmplBand, TARRep* origin)
         TARCell* c = b->GetCell(j);
         EvalCell(tmplBand->GetCell(j), c);
         c->LoadLinkedPicture();
-        if (c->AutoStretch()) {
-            measureCanvas_.Font.SetSize(c->FontSize());
-            measureCanvas_.Font.Style = c->FontStyle();
-            measureCanvas_.Font.Name = c->FontName();
-            measureCanvas_.Font.Charset = rep_->Font.Charset;
-            const int h = c->CalcHeight(measureCanvas_);
-            if (h > b->Height())
-                b->SetHeight(h);
+    }
+    growToCells(*b);
+    return b.release();
+}
+
+std::vector<std::unique_ptr<TARBand>> TARGridRep::EvalBandParts(TARBand* tmplBand, TARRep* origin)
+{
+    std::vector<std::unique_ptr<TARBand>> parts;
+    parts.emplace_back(EvalBand(tmplBand, origin));
+    TARBand& first = *parts.front();
+    // No cell of a band within the height has more lines than a part holds.
+    if (first.Height() <= MostPartHeight)
+        return parts;
+    // Where the text of each cell that grows with its wrapped lines is cut:
+    // at the start of every line that would take its part past
+    // MostPartHeight, as offsets into it.
+    struct Cut {
+        int cell;
+        QString text;
+        std::vector<qsizetype> at;
+    };
+    std::vector<Cut> cuts;
+    size_t count = 1;
+    for (int j = 0; j < first.CellCount(); ++j) {
+        const TARCell& c = *first.GetCell(j);
+        // A band that continues a merged cell from above is kept whole.
+        if (c.Shared())
+            return parts;
+        if (!c.AutoStretch() || !c.WordWrap() || c.IsRTF())
+            continue;
+        measureIn(c);
+        const QString text = c.S();
+        const int width = c.Width() - 2 * c.FrameWidth() - 1;
+        const int linesPerPart = qMax(1, MostPartHeight / (measureCanvas_.TextHeight(QStringLiteral("X")) + 1));
+        Cut cut{j, text, {0}};
+        int lines = 0;
+        // The source lines as SplitTextLines makes them, each wrapped as the
+        // cell wraps it; the wrapped lines are pieces of it in order.
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        auto wrapLine = [&](qsizetype end) {
+            QStringList wrapped{text.mid(start, end - start)};
+            WrapString(wrapped, measureCanvas_, width);
+            qsizetype at = start;
+            for (const QString& w : wrapped) {
+                if (lines > 0 && lines % linesPerPart == 0)
+                    cut.at.push_back(at);
+                ++lines;
+                at += w.size();
+            }
+        };
+        for (qsizetype i = 0; i < n; ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                wrapLine(i);
+                if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n)
+            wrapLine(n);
+        if (cut.at.size() > 1) {
+            count = qMax(count, cut.at.size());
+            cut.at.push_back(n);
+            cuts.push_back(std::move(cut));
         }
     }
-    return b.release();
+    if (count == 1)
+        return parts;
+    for (size_t k = 1; k < count; ++k) {
+        auto part = std::make_unique<TARBand>(origin, first);
+        // What does not grow is shown once, in the first part.
+        for (int j = 0; j < part->CellCount(); ++j) {
+            part->GetCell(j)->SetValue(QString());
+            part->GetCell(j)->SetPictureFileName(QString());
+        }
+        parts.push_back(std::move(part));
+    }
+    for (const Cut& cut : cuts)
+        for (size_t k = 0; k < count; ++k) {
+            // at holds the start of each of the cell's parts, then its end.
+            const bool has = k + 1 < cut.at.size();
+            const qsizetype from = has ? cut.at[k] : cut.text.size();
+            const qsizetype to = has ? cut.at[k + 1] : cut.text.size();
+            parts[k]->GetCell(cut.cell)->SetValue(cut.text.mid(from, to - from));
+        }
+    for (auto& part : parts) {
+        part->SetHeight(tmplBand->Height());
+        growToCells(*part);
+    }
+    return parts;
 }
 
 void TARGridRep::PrintNamedBands(const QString& name)

@@ -243,11 +243,13 @@ TARBand* TARUserRep::AddBands(const QString& name)
                 added.clear();
                 for (int k = 0; k < template_->BandCount(); ++k)
                     if (TextEquals(template_->GetBand(k)->Name(), name))
-                        added.emplace_back(EvalBand(template_->GetBand(k), template_));
+                        for (auto& part : EvalBandParts(template_->GetBand(k), template_))
+                            added.push_back(std::move(part));
                 indexBands();
                 break;
             }
-            added.emplace_back(EvalBand(tb, template_));
+            for (auto& part : EvalBandParts(tb, template_))
+                added.push_back(std::move(part));
         }
     if (added.empty()) {
         viewport()->update();

@@ -241,6 +241,8 @@ TEST_F(LongTexts, ALongReferenceGrowsItsBandInThePreviewThePrintAndThePdf)
 // many pages the reference pushes the rest of the report onto.
 TEST_F(LongTexts, AReferenceOfAnyLengthLeavesEveryTextOfThePdfOnThePage)
 {
+    fc::ScopedFakePrinter printer;
+    printer.metrics = {96, 96, 0, 0, 794, 1123};
     const QString words =
         QStringLiteral("Ampliamento uffici direzionali, piano 2/3 lato nord-est: sostituzione dei "
                        "ventilconvettori (4 tubi) sala riunioni ala B.12 città di Modena ");
@@ -253,6 +255,8 @@ TEST_F(LongTexts, AReferenceOfAnyLengthLeavesEveryTextOfThePdfOnThePage)
     QList<int> lengths{1, 2, 3, 5, 10, 30, 100, 250, 500};
     for (int n = 750; n <= 4000; n += 250)
         lengths << n;
+    // Past what one page holds: the text goes on over the pages it needs.
+    lengths << 6000 << 9000 << 15000 << 30000;
     for (const auto& r : kReports) {
         for (int length : lengths) {
             SCOPED_TRACE(std::string(r.name) + " reference of " + std::to_string(length));
@@ -291,6 +295,16 @@ TEST_F(LongTexts, AReferenceOfAnyLengthLeavesEveryTextOfThePdfOnThePage)
             EXPECT_EQ(read, shown) << "first difference at " << at << " of " << shown.size() << ": read \""
                                    << read.mid(at - 20, 60).toStdString() << "\", shown \""
                                    << shown.mid(at - 20, 60).toStdString() << "\"";
+            // The printed pages, which the preview shows, draw the whole
+            // reference too, none of it cut at the bottom of a page.
+            form.UserRep->ShowPrintProgress = false;
+            ASSERT_TRUE(form.UserRep->BuildPages(QStringLiteral("x")));
+            QString printed;
+            for (int p = 1; p <= form.UserRep->Printer()->PageCount(); ++p)
+                for (const viewtest::DrawnText& t : viewtest::TextsOf(*form.UserRep->Printer()->Page(p)))
+                    printed += t.text;
+            EXPECT_TRUE(squeezed(printed).contains(squeezed(in.CaptionRif + in.Riferimento)))
+                << form.UserRep->Printer()->PageCount() << " pages";
         }
     }
 }
