@@ -191,9 +191,18 @@ void controllaValoriModello(const TDataset& ds, int row, QChar tipo)
 }
 
 // A version's numbers scale pressures and are printed as sizes, weights
-// and prices: none is below 0.
+// and prices: none is below 0. Its texts are shown whole, in the window and
+// in the reports' cells laid out for them, up to their fields' lengths.
 void controllaValoriVersione(const TDataset& ds, int row)
 {
+    for (int i = 0; i < 3; ++i) {
+        const int size = ds.Definition().Fields[size_t(i)].Size;
+        const qsizetype n = testo(ds, row, i).trimmed().size();
+        if (n > size)
+            ds.RaiseFieldErrorAt(row, i, QStringLiteral("a text of %1 characters, more than the %2 the field holds")
+                                             .arg(n)
+                                             .arg(size));
+    }
     const char* const cosa[9] = {nullptr, nullptr, nullptr, "a pressure factor", "a length", "a width",
                                  "a thickness", "a weight", "a price"};
     for (int i = 3; i < 9; ++i)

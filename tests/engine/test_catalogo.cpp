@@ -394,6 +394,12 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
          at(versFile, 2, "FattorePressione", "'-1' is not a pressure factor (0 or more)")},
         {"negative list price", {}, "UPDATE cdsVersioni SET PrezzoListino = -480 WHERE rowid = 1;\n",
          at(versFile, 1, "PrezzoListino", "'-480' is not a price (0 or more)")},
+        // Texts the window and the reports lay out at their fields' lengths.
+        {"a version description longer than its field", {},
+         QStringLiteral("UPDATE cdsVersioni SET DescrizioneVersione = '  %1  ' WHERE rowid = 2;\n").arg(QString(101, u'd')),
+         at(versFile, 2, "DescrizioneVersione", "a text of 101 characters, more than the 100 the field holds")},
+        {"a version code longer than its field", {}, "UPDATE cdsVersioni SET CodiceVersione = 'VERTPAV-100' WHERE rowid = 1;\n",
+         at(versFile, 1, "CodiceVersione", "a text of 11 characters, more than the 10 the field holds")},
         {"a speed record twice", insertMacchina({.modello = "A", .velocita = "MED", .posizione = 1, .base = 9}), {},
          QStringLiteral("Catalogue file \"%1\": records 2 and 7: model \"A\", speed \"MED\" and position 1 twice")
              .arg(dati)},
@@ -426,9 +432,13 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
              insertMacchina({.modello = "H", .posizione = 3, .calcolo = "1C", .base = 9}) +
              "UPDATE cdsMacchine SET CoeffResaFrigTot = 0, CoeffResaFrigSens = 0, n = 0, m = 0, PDCNomRaffr = 0 "
              "WHERE Modello = 'H';\n",
-         vers);
+         vers + QStringLiteral("UPDATE cdsVersioni SET CodiceVersione = ' VERTPAV-10 ', DescrizioneVersione = "
+                               "'%1 ' WHERE rowid = 2;\n")
+                    .arg(QString(100, u'd')));
     EXPECT_EQ(MessageOf([] { caricaDati(); }).toStdString(), "<no exception>");
     EXPECT_EQ(ListaMacchine.Count(), 2);
+    ASSERT_EQ(ListaVersioni.Count(), 2);
+    EXPECT_EQ(ListaVersioni.Objects(1)->DescrizioneVersione.size(), 100);
 }
 
 // What the rating can use loads, however unusual, and is rated: a curve
