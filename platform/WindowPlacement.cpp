@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -74,6 +75,39 @@ void PlaceClearOfMenuBars(QWidget* window)
     window->setGeometry(place.marginsRemoved(frame));
 }
 
+namespace {
+
+// Keeps a window that fills the screen at that size while it is shown,
+// where no window manager maximises it (it has no frame): the windowing
+// system may still report, after the fill, the size the window was made at,
+// and its layout then shrinks it to its minimum. Under a window manager the
+// frame tells that the manager keeps it.
+class KeepFilling : public QObject {
+public:
+    KeepFilling(QWidget* window, const QRect& area) : QObject(window), area_(area) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            deleteLater();
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            // After the change has been taken in, not from inside it.
+            QTimer::singleShot(0, this, [this, w = static_cast<QWidget*>(watched)] {
+                if (w->isVisible() && (w->windowState() & Qt::WindowMaximized) &&
+                    w->frameGeometry() == w->geometry() && w->geometry() != area_)
+                    w->setGeometry(area_);
+            });
+        }
+        return false;
+    }
+
+private:
+    QRect area_;
+};
+
+} // namespace
+
 void FillScreenWhenMaximised(QWidget* window)
 {
     QScreen* screen = nullptr;
@@ -91,6 +125,8 @@ void FillScreenWhenMaximised(QWidget* window)
     const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     window->setGeometry(screen->availableGeometry().marginsRemoved(frame));
     window->setWindowState(state | Qt::WindowMaximized);
+    if (frame.isNull() && !window->findChild<KeepFilling*>(QString(), Qt::FindDirectChildrenOnly))
+        new KeepFilling(window, window->geometry());
 }
 
 } // namespace fc
