@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -75,39 +74,6 @@ void PlaceClearOfMenuBars(QWidget* window)
     window->setGeometry(place.marginsRemoved(frame));
 }
 
-namespace {
-
-// Keeps a window that fills the screen at that size while it is shown,
-// where no window manager maximises it (it has no frame): the windowing
-// system may still report, after the fill, the size the window was made at,
-// and its layout then shrinks it to its minimum. Under a window manager the
-// frame tells that the manager keeps it.
-class KeepFilling : public QObject {
-public:
-    KeepFilling(QWidget* window, const QRect& area) : QObject(window), area_(area) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Hide) {
-            deleteLater();
-        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
-            // After the change has been taken in, not from inside it.
-            QTimer::singleShot(0, this, [this, w = static_cast<QWidget*>(watched)] {
-                if (w->isVisible() && (w->windowState() & Qt::WindowMaximized) &&
-                    w->frameGeometry() == w->geometry() && w->geometry() != area_)
-                    w->setGeometry(area_);
-            });
-        }
-        return false;
-    }
-
-private:
-    QRect area_;
-};
-
-} // namespace
-
 void FillScreenWhenMaximised(QWidget* window)
 {
     QScreen* screen = nullptr;
@@ -119,14 +85,18 @@ void FillScreenWhenMaximised(QWidget* window)
         return;
     const Qt::WindowStates state = window->windowState();
     window->setWindowState(state & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+    // A native window not made yet is made at this size: one made smaller
+    // and resized may still be reported at its first size once shown, and
+    // its layout then keeps it at its minimum.
+    const QRect area = screen->availableGeometry();
+    window->setGeometry(area);
     // The frame within the area too, where it is known before the window
     // is shown.
     window->winId();
     const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    window->setGeometry(screen->availableGeometry().marginsRemoved(frame));
+    if (!frame.isNull())
+        window->setGeometry(area.marginsRemoved(frame));
     window->setWindowState(state | Qt::WindowMaximized);
-    if (frame.isNull() && !window->findChild<KeepFilling*>(QString(), Qt::FindDirectChildrenOnly))
-        new KeepFilling(window, window->geometry());
 }
 
 } // namespace fc

@@ -22,7 +22,8 @@ void PlaceClearOfMenuBars(QWidget* window);
 // For a window that opens maximised: its normal geometry becomes the
 // available area of its owner's screen (the primary screen without an
 // owner), so that it fills the screen where no window manager maximises it.
-// Call as it is shown.
+// Call before it is first shown, so that its native window is made at that
+// size, and as it is shown.
 void FillScreenWhenMaximised(QWidget* window);
 
 } // namespace fc

@@ -535,6 +535,8 @@ TARPreviewDialog::TARPreviewDialog(QWidget* parent) : QDialog(parent)
         UpdateStatus();
     });
     connect(ShowNPABtn, &QToolButton::toggled, this, [this](bool down) { Preview->SetShowNonPrintingArea(down); });
+    // Made at the screen's size, not at the layout's.
+    fc::FillScreenWhenMaximised(this);
 }
 
 void TARPreviewDialog::SetPrinter(TARPrinter* p) { Preview->SetPrinter(p); }
