@@ -208,9 +208,9 @@ protected:
     // which fits on a page. Cells that do not grow show in the first part
     // only.
     std::vector<std::unique_ptr<TARBand>> EvalBandParts(TARBand* tmplBand, TARRep* origin);
-    // 6.25 inches: a page's body holds it, in either orientation, under the
-    // report's header.
-    static constexpr int MostPartHeight = 600;
+    // About 5.2 inches: a page's body holds it, in either orientation, under
+    // the report's header, and a workbook row (409 points at most) too.
+    static constexpr int MostPartHeight = 500;
 
 private:
     void measureIn(const TARCell& c);

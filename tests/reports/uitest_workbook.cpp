@@ -237,7 +237,8 @@ TEST_F(Workbook, ACellThatWrapsInThePreviewWrapsInTheSheet)
             ASSERT_FALSE(sheet.cells.empty());
             TCanvas canvas;
             int wrappedWords = 0;
-            bool referenceSeen = false;
+            // The reference, in as many bands as its length takes.
+            QString referenceShown;
             for (int b = 0; b < rep().BandCount(); ++b) {
                 const TARBand* band = rep().GetBand(b);
                 for (int i = 0; i < band->CellCount(); ++i) {
@@ -260,13 +261,15 @@ TEST_F(Workbook, ACellThatWrapsInThePreviewWrapsInTheSheet)
                     EXPECT_EQ(sheet.Wraps(ref), breaks || wraps);
                     if (wraps && !breaks)
                         ++wrappedWords;
-                    if (text.contains(in.Riferimento)) {
-                        referenceSeen = true;
-                        EXPECT_EQ(sheet.Wraps(ref), length > 100) << "the reference wraps where it is long";
+                    if (band->Name() == QLatin1String("Riferimento")) {
+                        if (referenceShown.isEmpty()) {
+                            EXPECT_EQ(sheet.Wraps(ref), length > 100) << "the reference wraps where it is long";
+                        }
+                        referenceShown += text;
                     }
                 }
             }
-            EXPECT_TRUE(referenceSeen);
+            EXPECT_TRUE(referenceShown.contains(in.Riferimento)) << referenceShown.toStdString();
             if (length > 100) {
                 EXPECT_GT(wrappedWords, 0);
             }
