@@ -166,11 +166,6 @@ private:
         // starts inside the left one.
         const float wrapWidth = float(qMax(0, w - 2));
         do {
-            // Each line is wrapped afresh: the breaks the wrap of the line
-            // before put further on were placed for lines of that line's
-            // length, and kept they would end this one early, a word or two
-            // to a line, until the text ran below its band.
-            s.remove(kCR);
             int n = canvas_->MeasureText(s, wrapWidth);
             s = WrapText(s, n);
             qsizetype cr = s.indexOf(kCR);
@@ -187,11 +182,12 @@ private:
             n = qMax(n, 1);
             DrawPdfTextLine(x, y_ - off, w, s.left(n), cell.HAlign());
             s = s.mid(n);
-            // Every CR here was put in by an earlier wrap; one where the next
-            // line starts marks the break just made (the wrap of this line,
-            // or a cut, ended there as well) and would draw an empty line.
-            while (s.startsWith(kCR))
-                s.remove(0, 1);
+            // Every CR left was put in by this wrap, for lines of this
+            // line's length: the rest is wrapped afresh, or its lines would
+            // end early, a word or two to a line, until the text ran below
+            // its band. One where the next line starts marks the break just
+            // made and would draw an empty line.
+            s.remove(kCR);
             off += fontSize;
         } while (!s.isEmpty());
 

@@ -93,7 +93,7 @@ void FillScreenWhenMaximised(QWidget* window)
     // The frame within the area too, where it is known before the window
     // is shown.
     window->winId();
-    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = frameOf(window);
     if (!frame.isNull())
         window->setGeometry(area.marginsRemoved(frame));
     window->setWindowState(state | Qt::WindowMaximized);

@@ -311,11 +311,9 @@ std::vector<std::unique_ptr<TARBand>> TARGridRep::EvalBandParts(TARBand* tmplBan
         const int linesPerPart = qMax(1, MostPartHeight / (measureCanvas_.TextHeight(QStringLiteral("X")) + 1));
         Cut cut{j, text, {0}};
         int lines = 0;
-        // The source lines as SplitTextLines makes them, each wrapped as the
-        // cell wraps it; the wrapped lines are pieces of it in order.
-        const qsizetype n = text.size();
-        qsizetype start = 0;
-        auto wrapLine = [&](qsizetype end) {
+        // The text's lines, each wrapped as the cell wraps it; the wrapped
+        // lines are pieces of it in order.
+        ar::ForEachTextLine(text, [&](qsizetype start, qsizetype end) {
             QStringList wrapped{text.mid(start, end - start)};
             WrapString(wrapped, measureCanvas_, width);
             qsizetype at = start;
@@ -325,20 +323,10 @@ std::vector<std::unique_ptr<TARBand>> TARGridRep::EvalBandParts(TARBand* tmplBan
                 ++lines;
                 at += w.size();
             }
-        };
-        for (qsizetype i = 0; i < n; ++i) {
-            if (text[i] == u'\r' || text[i] == u'\n') {
-                wrapLine(i);
-                if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                    ++i;
-                start = i + 1;
-            }
-        }
-        if (start < n)
-            wrapLine(n);
+        });
         if (cut.at.size() > 1) {
             count = qMax(count, cut.at.size());
-            cut.at.push_back(n);
+            cut.at.push_back(text.size());
             cuts.push_back(std::move(cut));
         }
     }

@@ -252,21 +252,9 @@ bool encode1252(const QString& s, QByteArray& out)
 
 QStringList SplitTextLines(const QString& text)
 {
-    // As a string list takes text: CR, LF or CR LF end a line, and a final
-    // line break adds no empty line.
+    // As a string list takes text.
     QStringList lines;
-    const int n = int(text.size());
-    int start = 0;
-    for (int i = 0; i < n; ++i) {
-        if (text[i] == u'\r' || text[i] == u'\n') {
-            lines << text.mid(start, i - start);
-            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines << text.mid(start);
+    ForEachTextLine(text, [&](qsizetype start, qsizetype end) { lines << text.mid(start, end - start); });
     return lines;
 }
 

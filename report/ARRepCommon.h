@@ -137,6 +137,23 @@ int ReadNumber(const QString& text, int* stop = nullptr);
 QStringList DecodeTemplateLines(const QByteArray& bytes);
 // Lines of a text: CR, LF or CR LF end a line; a final break adds no empty line.
 QStringList SplitTextLines(const QString& text);
+// The same lines as offsets into text: line(start, end) for each, in order.
+template <class F>
+void ForEachTextLine(const QString& text, F line)
+{
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            line(start, i);
+            if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        line(start, n);
+}
 // Lines each ended by CR LF, in code page 1252 when every character fits,
 // else in UTF-8.
 QByteArray EncodeTemplateLines(const QStringList& lines);
