@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <optional>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +203,74 @@ bool mayWriteAt(int dirFd, const char* name)
     return inGroup ? (st.st_mode & S_IWGRP) : (st.st_mode & S_IWOTH);
 }
 
+// A link on the way to path (path itself too when followLast) that an
+// account other than the user or the system owns: such a link could steer
+// the write onto any file the user may write, wherever it lies, so it is
+// never followed (the kernel's rule for links in sticky folders, applied
+// everywhere). Empty when there is none.
+struct ForeignLink {
+    QString link;
+    QString target; // what the link names, as written in it
+    uid_t owner = 0;
+};
+
+std::optional<ForeignLink> foreignLinkOnPath(const QString& path, bool followLast)
+{
+    QStringList todo = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
+    QString done; // resolved so far, "" being the root
+    int links = 0;
+    while (!todo.isEmpty()) {
+        const QString part = todo.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString next = done + u'/' + part;
+        if (todo.isEmpty() && !followLast)
+            break;
+        const QByteArray encoded = QFile::encodeName(next);
+        struct stat st {};
+        if (::lstat(encoded.constData(), &st) != 0)
+            break; // nothing further to follow; the write tells what is missing
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            break;
+        target.truncate(n);
+        if (st.st_uid != ::geteuid() && st.st_uid != 0)
+            return ForeignLink{next, QFile::decodeName(target), st.st_uid};
+        if (++links > 40)
+            break; // a loop: the system refuses it when the write opens it
+        if (target.startsWith('/'))
+            done.clear();
+        todo = QFile::decodeName(target).split(u'/', Qt::SkipEmptyParts) + todo;
+    }
+    return std::nullopt;
+}
+
+QString accountName(uid_t uid)
+{
+    passwd pw {};
+    passwd* found = nullptr;
+    char buf[4096];
+    if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return QStringLiteral("\"%1\", uid %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+QString foreignLinkText(const ForeignLink& l)
+{
+    return QStringLiteral("\"%1\" is a link of another account (%2), which is not followed: nothing was written, "
+                          "and \"%3\", which it names, was kept as it was")
+        .arg(QDir::toNativeSeparators(l.link), accountName(l.owner), QDir::toNativeSeparators(l.target));
+}
+
 void removeStaleTemporaryFiles(int dirFd)
 {
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -306,6 +378,8 @@ bool AtomicFile::open(OpenMode mode)
             return fail(reason(errno));
         folder = target.absolutePath();
     } else {
+        if (const auto foreign = foreignLinkOnPath(fileName_, links_ == FollowLink))
+            return fail(foreignLinkText(*foreign));
         // A link is followed, when asked: the file it names is the one replaced.
         if (target.isSymLink() && links_ == FollowLink && !target.symLinkTarget().isEmpty())
             target = QFileInfo(target.symLinkTarget());

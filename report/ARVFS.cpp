@@ -124,9 +124,11 @@ bool TStandardFileSystem::SaveDialogExecute()
 
 void TStandardFileSystem::CreateFile(const QString& name)
 {
-    QFile f(name);
-    if (name.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(name)));
+    // As every file the program writes: never through another account's link.
+    fc::AtomicFile f(name);
+    if (name.isEmpty() || !f.open(QIODevice::WriteOnly) || !f.commit())
+        throw EFileError(QStringLiteral("Cannot create file %1%2")
+                             .arg(QDir::toNativeSeparators(name), name.isEmpty() ? QString() : ": " + f.errorString()));
 }
 
 bool TStandardFileSystem::FileExists(const QString& name) const
