@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QFileInfo>
 #include <QUrl>
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -119,6 +120,13 @@ QString recordError(int record, const QString& field, const QString& what)
     return QStringLiteral("record %1, field \"%2\": %3").arg(record).arg(field, what);
 }
 
+// Whether a file (of any kind, a link too) lies at path + suffix.
+bool beside(const QString& path, const char* suffix)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0;
+}
+
 class Db {
 public:
     explicit Db(const QString& file) : file_(file) {}
@@ -136,6 +144,13 @@ public:
     }
     [[noreturn]] void failSqlite(int rc) const
     {
+        if (rc == SQLITE_READONLY_ROLLBACK)
+            fail(QStringLiteral("the file is in the middle of a change: \"%1\" beside it holds a change that was "
+                                "not finished, which only a program that writes the catalogue may undo")
+                     .arg(QDir::toNativeSeparators(QFileInfo(file_).absoluteFilePath() + QStringLiteral("-journal"))));
+        if (rc == SQLITE_BUSY || (rc & 0xff) == SQLITE_BUSY)
+            fail(QStringLiteral("the file is in the middle of a change by another program; try again once it is done"));
+        rc &= 0xff;
         if (rc == SQLITE_NOTADB)
             fail(QStringLiteral("the file is not a catalogue database"));
         if (rc == SQLITE_CORRUPT)
@@ -146,11 +161,19 @@ public:
 
     void open()
     {
-        // immutable: no locks, no journal, nothing written to the file.
-        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(file_).absoluteFilePath()).toEncoded() + "?immutable=1";
+        // immutable: no locks, no journal, nothing written to the file. A
+        // journal or a write-ahead log beside the file holds a change that
+        // is part of it: the file is then read as any reader gets it, the
+        // committed content, or refused while a change is unfinished.
+        const QString path = QFileInfo(file_).absoluteFilePath();
+        const bool changing = beside(path, "-journal") || beside(path, "-wal");
+        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + (changing ? "?mode=ro" : "?immutable=1");
         const int rc = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc != SQLITE_OK)
             failSqlite(rc);
+        sqlite3_extended_result_codes(db_, 1);
+        // A writer's commit holds the file for a moment.
+        sqlite3_busy_timeout(db_, 5000);
         // The file is data, not code: no triggers or views from it run.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

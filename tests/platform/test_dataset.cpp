@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cstring>
 
 #include "CatalogueFixture.h"
@@ -415,4 +417,89 @@ TEST_F(DatasetFixture, FilteredViewIsEveryPassingRecordInIndexOrder)
     EXPECT_EQ(opened, expected({{"Velocita", "max"}, {"Tipo", "ària"}}));
     EXPECT_FALSE(opened.isEmpty());
     check("another file");
+}
+
+namespace {
+
+// Runs sql on an open connection.
+void exec(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+    sqlite3_free(err);
+}
+
+// Copies, as a crash would leave them, the catalogue at from and whatever
+// lies beside it into the folder to.
+void snapshot(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        const QString source = from + QLatin1String(suffix);
+        if (QFileInfo::exists(source)) {
+            ASSERT_TRUE(QFile::copy(source, to + "/Dati.cds" + QLatin1String(suffix)));
+        }
+    }
+}
+
+} // namespace
+
+// Another program changing the catalogue leaves a journal or a write-ahead
+// log beside it. The catalogue is what the database holds: a change
+// committed to the log is part of it; a change that did not finish (a hot
+// journal, which the file's pages may already carry) is not, and is told.
+TEST(Dataset, AJournalOrLogBesideTheFileIsReadAsTheDatabaseHoldsIt)
+{
+    ScopedProgramFolder folder;
+    QString sql = createTableSql(fc::MacchineDef());
+    for (int i = 0; i < 300; ++i) // enough pages for a change to spill to the file
+        sql += insertMacchina({.modello = QStringLiteral("M%1").arg(i, 3, 10, QChar('0')), .posizione = i + 1});
+    const QString original = folder.file("Dati.cds");
+    makeDatabase(original, sql);
+    auto portAria = [&](const QString& file) {
+        TDataset ds(fc::MacchineDef());
+        ds.SetFileName(file);
+        ds.Open();
+        QSet<QString> values;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            values << ds.FieldByName("PortAria").AsString();
+        return values;
+    };
+    const QSet<QString> committed = portAria(original);
+    ASSERT_FALSE(committed.contains("777"));
+
+    // Another program's change of a copy, caught halfway through as a
+    // crash would leave it.
+    auto caught = [&](const char* change, const char* after, const QString& to) {
+        const QString copy = folder.file("changed.cds");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(original, copy));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+        exec(db, change);
+        snapshot(copy, to);
+        exec(db, after);
+        sqlite3_close(db);
+    };
+    // A change committed to the write-ahead log, not yet written back.
+    caught("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; UPDATE cdsMacchine SET PortAria = 777;", "",
+           folder.file("wal"));
+    ASSERT_TRUE(QFileInfo::exists(folder.file("wal/Dati.cds-wal")));
+    // A change under way, part of it already in the file.
+    caught("PRAGMA cache_size=2; BEGIN; UPDATE cdsMacchine SET PortAria = -1;", "ROLLBACK;", folder.file("hot"));
+    ASSERT_TRUE(QFileInfo::exists(folder.file("hot/Dati.cds-journal")));
+
+    EXPECT_EQ(portAria(folder.file("wal/Dati.cds")), QSet<QString>{"777"});
+    TDataset hot(fc::MacchineDef());
+    hot.SetFileName(folder.file("hot/Dati.cds"));
+    EXPECT_EQ(openError(hot),
+              QStringLiteral("Catalogue file \"%1\": the file is in the middle of a change: \"%1-journal\" beside it "
+                             "holds a change that was not finished, which only a program that writes the catalogue "
+                             "may undo")
+                  .arg(folder.file("hot/Dati.cds")));
+    EXPECT_TRUE(QFileInfo::exists(folder.file("hot/Dati.cds-journal"))) << "the journal is left for its writer";
+    // Without anything beside it the file is read as before, and left alone.
+    EXPECT_EQ(portAria(original), committed);
+    EXPECT_EQ(QDir(folder.path()).entryList({"Dati.cds*"}, QDir::Files), QStringList{"Dati.cds"});
 }
