@@ -323,7 +323,7 @@ namespace {
 // The whole file, unless it is not a plain file (a link to /dev/zero, a
 // pipe: both endless) or larger than any settings or language file.
 // Returns whether the file is there; problem says why it was not read.
-bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& problem)
+bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& problem, QString* why = nullptr)
 {
     bytes.clear();
     problem.clear();
@@ -332,8 +332,10 @@ bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& probl
     const QFileInfo info(fileName);
     if (!info.exists())
         return false;
-    auto refuse = [&](const QString& why) {
-        problem = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why);
+    auto refuse = [&](const QString& reason) {
+        problem = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(fileName), reason);
+        if (why)
+            *why = reason;
         return true;
     };
     if (!info.isFile())
@@ -391,10 +393,11 @@ void IniFile::WriteStrings(const QList<IniValue>& values)
     // What is on disk now counts, not what was read at construction; a
     // file that cannot be read is not written over.
     QByteArray current;
-    QString problem;
-    readSettingsFile(fileName_, current, problem);
+    QString problem, why;
+    readSettingsFile(fileName_, current, problem, &why);
     if (!problem.isEmpty())
-        throw EFileError(problem);
+        throw EFileError(
+            SaveErrorText(fileName_, why + QStringLiteral("; nothing was saved and the file was kept as it was")));
     IniDocument doc(current, mode_);
     try {
         for (const IniValue& v : values)

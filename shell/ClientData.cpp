@@ -17,8 +17,11 @@
 #include <QStyle>
 #include <QTextOption>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "Impostazioni.h"
 #include "UnitPass.h"
@@ -441,6 +444,38 @@ void TDodedaVO::SetWetBulbValue(double value) { ui->TBUFreddo->SetValue(value); 
 // ---------------------------------------------------------------------------
 // Creation and settings
 
+namespace {
+
+// What lies at the name of a catalogue file that is not there to read: the
+// name alone when nothing is, else what is there instead.
+QString cosaCeAlPosto(const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(encoded.constData(), &st) != 0)
+        return shown;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(encoded.constData(), &st) != 0) {
+            if (errno == ELOOP)
+                return QStringLiteral("\"%1\" is a link that leads back to itself (a loop of links), not a catalogue "
+                                      "file")
+                    .arg(shown);
+            const int err = errno;
+            const QString target = QDir::toNativeSeparators(QFileInfo(path).symLinkTarget());
+            if (err == ENOENT || err == ENOTDIR)
+                return QStringLiteral("\"%1\" is a link to \"%2\", which does not exist").arg(shown, target);
+            return QStringLiteral("\"%1\" is a link to \"%2\", which cannot be reached: %3")
+                .arg(shown, target, QString::fromLocal8Bit(std::strerror(err)));
+        }
+    }
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("\"%1\" is a folder, not a catalogue file").arg(shown);
+    return shown;
+}
+
+} // namespace
+
 void TDodedaVO::FormCreate()
 {
     Ui::TDodedaVO& f = *ui;
@@ -469,7 +504,15 @@ void TDodedaVO::FormCreate()
                                 QLatin1Char('\n') + QDir::toNativeSeparators(Language1->LanguageFile()),
                             TMsgDlgType::mtWarning);
     } catch (const EFileError& e) {
-        fc::ShowMessage(QStringLiteral(" "), e.Message(), TMsgDlgType::mtError);
+        // An empty name names the program folder, not a file: said as such.
+        if (QFileInfo(Language1->LanguageFile()).absoluteFilePath() == QFileInfo(cartellaApp).absoluteFilePath())
+            fc::ShowMessage(QStringLiteral(" "),
+                            QStringLiteral("Settings file \"%1\": [Language] myLang is empty, so it names no language "
+                                           "file; the program's own texts are used.")
+                                .arg(QDir::toNativeSeparators(cartellaApp + QStringLiteral("select.ini"))),
+                            TMsgDlgType::mtWarning);
+        else
+            fc::ShowMessage(QStringLiteral(" "), e.Message(), TMsgDlgType::mtError);
     }
 
     // Every value for what it can be; the wrong ones are told once, below.
@@ -542,7 +585,7 @@ void TDodedaVO::FormCreate()
         const QString path = cartellaApp + QLatin1String(name);
         const QFileInfo info(path);
         if (!info.exists() || info.isDir()) {
-            archivioMancante(QDir::toNativeSeparators(path));
+            archivioMancante(cosaCeAlPosto(path));
             return;
         }
         if (!info.isFile()) {

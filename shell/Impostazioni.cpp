@@ -21,6 +21,12 @@ void TImpostazioni::sbagliato(const QString& section, const QString& key, const 
     problemi_ << QStringLiteral("[%1] %2=%3: %4 is expected; %5 is used").arg(section, key, text, expected, def);
 }
 
+void TImpostazioni::illeggibile(const QString& section, const QString& key, const QString& text, const QString& why,
+                                const QString& expected, const QString& def)
+{
+    problemi_ << QStringLiteral("[%1] %2=%3: %4; %5 is expected; %6 is used").arg(section, key, text, why, expected, def);
+}
+
 double TImpostazioni::RealeOppure(const QString& section, const QString& key, double def, double min, double max,
                                   double also, const QString& expected)
 {
@@ -31,7 +37,19 @@ double TImpostazioni::RealeOppure(const QString& section, const QString& key, do
     // separators: a value that does not read whole that way is wrong, not a
     // shorter number.
     double v = 0;
-    if (fc::TryStrToFloat(text, v, QChar(',')) && std::isfinite(v) && ((min <= v && v <= max) || v == also))
+    if (!fc::TryStrToFloat(text, v, QChar(','))) {
+        // Said as what it is: a number in another notation is not out of range.
+        double conPunto = 0;
+        const QString esempio = fc::TryStrToFloat(text, conPunto, QChar('.')) ? QString(text).replace(u'.', u',')
+                                                                               : QStringLiteral("22,5");
+        illeggibile(section, key, text,
+                    QStringLiteral("the number cannot be read, as this file writes numbers with a decimal comma "
+                                   "(%1)")
+                        .arg(esempio),
+                    expected, fc::FloatToStrGeneral(def, QChar(',')));
+        return def;
+    }
+    if (std::isfinite(v) && ((min <= v && v <= max) || v == also))
         return v;
     sbagliato(section, key, text, expected, fc::FloatToStrGeneral(def, QChar(',')));
     return def;
@@ -49,7 +67,12 @@ int TImpostazioni::Intero(const QString& section, const QString& key, int def, i
     if (text.isEmpty())
         return def;
     int v = 0;
-    if (fc::TryStrToInt(text, v) && min <= v && v <= max)
+    if (!fc::TryStrToInt(text, v)) {
+        illeggibile(section, key, text, QStringLiteral("the number cannot be read as a whole number"), expected,
+                    fc::IntToStr(def));
+        return def;
+    }
+    if (min <= v && v <= max)
         return v;
     sbagliato(section, key, text, expected, fc::IntToStr(def));
     return def;

@@ -35,6 +35,9 @@ private:
     QString testo(const QString& section, const QString& key) const;
     void sbagliato(const QString& section, const QString& key, const QString& text, const QString& expected,
                    const QString& def);
+    // A value that does not read as a number at all, with why.
+    void illeggibile(const QString& section, const QString& key, const QString& text, const QString& why,
+                     const QString& expected, const QString& def);
 
     const fc::IniFile& ini_;
     QString fileName_;

@@ -415,7 +415,10 @@ TEST_F(IniWrite, EndlessAndHugeFilesAreRefusedWithTheReason)
             IniFile ini(file, mode);
             EXPECT_EQ(ini.ReadString("A", "k", "def"), "def");
             EXPECT_EQ(ini.ReadProblem(), QStringLiteral("Cannot read \"%1\": %2").arg(file, r.why));
-            EXPECT_EQ(fc::test::MessageOf([&] { ini.WriteString("A", "k", "w"); }), ini.ReadProblem());
+            // A save says what it did not do, and that the file stays.
+            EXPECT_EQ(fc::test::MessageOf([&] { ini.WriteString("A", "k", "w"); }),
+                      QStringLiteral("Cannot save \"%1\": %2; nothing was saved and the file was kept as it was")
+                          .arg(file, r.why));
         }
     }
     EXPECT_EQ(fc::test::readFile(folder.file("huge.ini")).size(), cap + 1);

@@ -229,6 +229,22 @@ TEST_F(MainWindowTest, SettingsOutsideTheirMeaningGetTheirDefaultsAndAreToldOnce
         {"[Default]\nScontoMolt=5\nSconto1=150\nMoltip=7\n",
          {"[Default] ScontoMolt=5", "[Default] Sconto1=150", "[Default] Moltip=7"}},
         {"[Default]\nCTABS=20\nFUR=47,4\n[Currency]\nDecimalPlaces=4\n1Euro=1,95583\n", {}},
+        // A number that does not read is told as such, with how the file
+        // writes numbers; one in range is never told as out of it.
+        {"[Default]\nFUR=47.4\n",
+         {"[Default] FUR=47.4: the number cannot be read, as this file writes numbers with a decimal comma (47,4); "
+          "a value from 5 to 95, or 0, is expected; 0 is used"}},
+        {"[Default]\nFTABS=1.000,5\nCTIA=70\nSconto1=abc\n",
+         {"[Default] FTABS=1.000,5: the number cannot be read, as this file writes numbers with a decimal comma "
+          "(22,5)",
+          "[Default] Sconto1=abc: the number cannot be read, as this file writes numbers with a decimal comma (22,5); "
+          "a discount from 0 to 100 is expected; 0 is used"}},
+        {"[Currency]\nDecimalPlaces=2,0\n",
+         {"[Currency] DecimalPlaces=2,0: the number cannot be read as a whole number; 0 to"}},
+        {"[Default]\nFUR=120\n", {"[Default] FUR=120: a value from 5 to 95, or 0, is expected; 0 is used"}},
+        // An empty language name names no file, not the program folder.
+        {"[Language]\nmyLang=\n",
+         {"[Language] myLang is empty, so it names no language file; the program's own texts are used."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
@@ -345,7 +361,27 @@ TEST_F(MainWindowTest, MissingOrBrokenCatalogueStopsWithItsMessage)
              QFile::remove(d.file("Dati.cds"));
              QDir(d.path()).mkdir("Dati.cds");
          },
-         missing, "Dati.cds"},
+         missing, "Dati.cds\" is a folder, not a catalogue file"},
+        // A link that leads nowhere is told as what it is.
+        {"a link loop in place of Versioni.cds",
+         [](const ScopedProgramFolder& d) {
+             QFile::remove(d.file("Versioni.cds"));
+             ASSERT_TRUE(QFile::link(d.file("Loop.cds"), d.file("Versioni.cds")));
+             ASSERT_TRUE(QFile::link(d.file("Versioni.cds"), d.file("Loop.cds")));
+         },
+         missing, "Versioni.cds\" is a link that leads back to itself (a loop of links), not a catalogue file"},
+        {"a dangling link in place of Dati.cds",
+         [](const ScopedProgramFolder& d) {
+             QFile::remove(d.file("Dati.cds"));
+             ASSERT_TRUE(QFile::link(d.file("Gone/Dati.cds"), d.file("Dati.cds")));
+         },
+         missing, "Dati.cds\" is a link to \""},
+        {"a dangling link in place of Dati.cds, its target named",
+         [](const ScopedProgramFolder& d) {
+             QFile::remove(d.file("Dati.cds"));
+             ASSERT_TRUE(QFile::link(d.file("Gone/Dati.cds"), d.file("Dati.cds")));
+         },
+         missing, "Gone/Dati.cds\", which does not exist"},
         // Something else in its place is told as what it is, and never read.
         {"a pipe in place of Dati.cds",
          [](const ScopedProgramFolder& d) {

@@ -185,7 +185,11 @@ TEST_F(QaSettings, AUtf16SettingsFileIsToldAndNeverWrittenInto)
     dialogs.clear();
     f().TBSFreddo->SetValue(26.5);
     f().SaveDefaults1->trigger();
-    EXPECT_EQ(dialogs.messages(), QStringList{why});
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QStringLiteral("Cannot save \"%1\": it is not a text file of single bytes or UTF-8 (it "
+                                         "holds NUL bytes, as UTF-16 does); nothing was saved and the file was kept "
+                                         "as it was")
+                              .arg(ini)});
     EXPECT_EQ(readFile(ini), utf16);
 }
 
