@@ -38,9 +38,13 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
     SetShell(&shellOpen);
     InstallQtTextMeasurer();
 
-    // A second start has asked the first to come forward: end before any window exists.
-    if (!CheckSingleInstance())
+    // A second start has asked the first to come forward: end before any
+    // window exists, saying why when the first could not be asked.
+    if (!CheckSingleInstance()) {
+        if (const QString why = RunningInstanceNotReached(); !why.isEmpty())
+            ShowMessage(QStringLiteral(" "), why, TMsgDlgType::mtWarning);
         return 0;
+    }
 
     int rc = 0;
     {

@@ -48,6 +48,7 @@ struct Guard {
     int listenFd = -1;
     QByteArray socketName; // in the folder
     QPointer<QSocketNotifier> listener; // owned by the application object
+    QString notReached; // why a later start could not ask the running instance
 };
 
 Guard& guard()
@@ -249,19 +250,23 @@ void listen(int folderFd, const QString& folder, const QString& name)
     g.listener = listener;
 }
 
-void askFirstToRaise(const QByteArray& path)
+// Asks the running instance to raise its window. Empty when it answered,
+// else why it could not be asked, for the user.
+QString askFirstToRaise(int folderFd, const QString& folder, const QString& name)
 {
+    const QByteArray path = inFolder(folderFd, folder, name);
+    const QString shown = QDir::toNativeSeparators(folder + '/' + name);
+    auto unreachable = [](const QString& why) {
+        qCWarning(lcOnce).noquote() << "the running instance cannot be reached:" << why;
+        return why;
+    };
     sockaddr_un addr {};
     socklen_t length = 0;
-    if (!socketAddress(path, addr, length)) {
-        qCInfo(lcOnce) << "the running instance cannot be reached: the name is too long for a socket";
-        return;
-    }
+    if (!socketAddress(path, addr, length))
+        return unreachable(QStringLiteral("the name of its socket \"%1\" is too long for the system").arg(shown));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        qCInfo(lcOnce) << "the running instance cannot be reached:" << strerror(errno);
-        return;
-    }
+    if (fd < 0)
+        return unreachable(QString::fromLocal8Bit(strerror(errno)));
     // Connecting and sending wait at most 2 s, each reading 3 s.
     const timeval sendLimit {2, 0}, readLimit {3, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
@@ -271,9 +276,19 @@ void askFirstToRaise(const QByteArray& path)
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), length);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        qCInfo(lcOnce) << "the running instance cannot be reached:" << strerror(errno);
+        const int err = errno;
         ::close(fd);
-        return;
+        // What lies where it would listen says most.
+        struct stat st {};
+        if (::fstatat(folderFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return unreachable(QStringLiteral("it does not listen for later starts (there is no \"%1\")").arg(shown));
+        if (S_ISDIR(st.st_mode))
+            return unreachable(QStringLiteral("a folder is where it would listen for later starts (\"%1\")").arg(shown));
+        if (!S_ISSOCK(st.st_mode))
+            return unreachable(
+                QStringLiteral("a file that is no socket is where it would listen for later starts (\"%1\")").arg(shown));
+        return unreachable(QStringLiteral("its socket \"%1\" does not answer: %2")
+                               .arg(shown, QString::fromLocal8Bit(strerror(err))));
     }
     (void)::send(fd, kRaise.constData(), size_t(kRaise.size()), MSG_NOSIGNAL);
     QByteArray reply;
@@ -287,7 +302,11 @@ void askFirstToRaise(const QByteArray& path)
         reply.append(buf, qsizetype(n));
     }
     ::close(fd);
+    if (!reply.endsWith('\n'))
+        return unreachable(QStringLiteral("it did not answer within %1 seconds (it may be stopped or busy)")
+                               .arg(readLimit.tv_sec));
     qCInfo(lcOnce) << "the running instance answered" << reply.trimmed();
+    return QString();
 }
 
 // Opens folder for the guard: only a real folder (never a link) of this
@@ -400,7 +419,12 @@ bool CheckSingleInstance()
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK) {
-            askFirstToRaise(inFolder(folderFd, folder, base + QStringLiteral(".socket")));
+            const QString why = askFirstToRaise(folderFd, folder, base + QStringLiteral(".socket"));
+            g.notReached = why.isEmpty() ? QString()
+                                         : QStringLiteral("The program \"%1\" is already running, but it could not be "
+                                                          "asked to bring its window forward: %2. Switch to its window, "
+                                                          "or end it and start the program again.")
+                                               .arg(name, why);
             ::close(folderFd);
             return false;
         }
@@ -414,6 +438,8 @@ bool CheckSingleInstance()
     listen(folderFd, folder, base + QStringLiteral(".socket"));
     return true;
 }
+
+QString RunningInstanceNotReached() { return guard().notReached; }
 
 void ReleaseInstanceMutex()
 {

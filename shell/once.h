@@ -28,6 +28,11 @@ void PrepareRuntimeFolder();
 // or could not be reached); the caller ends at once with exit code 0.
 bool CheckSingleInstance();
 
+// After CheckSingleInstance gave false: why the running instance could not
+// be asked to come forward (it is stopped, or something other than its
+// socket lies where it listens), for the user; empty when it answered.
+QString RunningInstanceNotReached();
+
 // Gives the guard up (call it while the application object exists): the
 // next start becomes the first instance.
 void ReleaseInstanceMutex();

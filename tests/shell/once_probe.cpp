@@ -20,6 +20,9 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("fc.once.info=true"));
     if (!fc::CheckSingleInstance()) {
         std::printf("second\n");
+        // What the program tells the user then.
+        if (const QString why = fc::RunningInstanceNotReached(); !why.isEmpty())
+            std::fprintf(stderr, "told: %s\n", why.toLocal8Bit().constData());
         return 0;
     }
     QMainWindow main;

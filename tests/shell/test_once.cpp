@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <csignal>
 #include <cstring>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ public:
         process_.kill();
         process_.waitForFinished(10000);
     }
+    qint64 pid() const { return process_.processId(); }
     QString out() { return collect(), out_; }
     QString err() { return collect(), err_; }
 
@@ -185,6 +187,61 @@ TEST_F(OnceFixture, AFirstInstanceThatCannotBeReachedStillEndsTheSecond)
     ::close(fd);
     Probe next(probe, env());
     EXPECT_TRUE(next.ready()) << next.err().toStdString();
+}
+
+// A later start that finds the program running but cannot ask it to come
+// forward ends all the same, and tells the user why.
+TEST_F(OnceFixture, ALaterStartThatCannotAskTheFirstSaysWhy)
+{
+    const QString name = QFileInfo(probe).fileName();
+    const QString socket = runtime.filePath(name + ".socket");
+    const QString running = QStringLiteral("told: The program \"%1\" is already running, but it could not be asked to "
+                                           "bring its window forward: ")
+                                .arg(name);
+    const struct {
+        const char* what;
+        bool stopFirst; // a first instance that is stopped; else the lock held with no listener
+        std::function<void()> spoil;
+        QString why;
+    } cases[] = {
+        {"nothing listens", false, [] {}, QStringLiteral("it does not listen for later starts (there is no \"%1\")").arg(socket)},
+        {"a folder on the socket's name", false, [&] { QDir().mkpath(socket); },
+         QStringLiteral("a folder is where it would listen for later starts (\"%1\")").arg(socket)},
+        {"a plain file on the socket's name", false, [&] { QFile f(socket); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         QStringLiteral("a file that is no socket is where it would listen for later starts (\"%1\")").arg(socket)},
+        {"the first instance stopped", true, [] {},
+         QStringLiteral("it did not answer within 3 seconds (it may be stopped or busy)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fd = -1;
+        std::unique_ptr<Probe> first;
+        if (c.stopFirst) {
+            first = std::make_unique<Probe>(probe, env());
+            ASSERT_TRUE(first->ready()) << first->err().toStdString();
+            ASSERT_EQ(::kill(pid_t(first->pid()), SIGSTOP), 0);
+        } else {
+            const QByteArray lock = QFile::encodeName(runtime.filePath(name + ".lock"));
+            fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        c.spoil();
+        Probe second(probe, env());
+        EXPECT_TRUE(second.endsWithZero()) << second.err().toStdString();
+        EXPECT_EQ(second.out(), "second\n");
+        EXPECT_TRUE(second.err().contains(running + c.why + ". Switch to its window, or end it and start the "
+                                                            "program again."))
+            << second.err().toStdString();
+        if (first) {
+            ::kill(pid_t(first->pid()), SIGCONT);
+            first->endNormally();
+        } else {
+            ::close(fd);
+        }
+        QDir(socket).removeRecursively();
+        QFile::remove(socket);
+    }
 }
 
 TEST_F(OnceFixture, WithoutARuntimeFolderAPrivateOneUnderTheTemporaryFolderServes)
