@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -365,27 +368,59 @@ TEST(AtomicFile, AFolderSwappedDuringTheWriteIsNotFollowed)
 
 namespace {
 
+// Reads size bytes from fd, waiting at most until deadline.
+bool readWithin(int fd, void* data, size_t size, const QDeadlineTimer& deadline)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, int(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 // A write of target by a writer in a pid namespace of its own, still at
 // work, whose pid there names no process here: what a container sharing
 // the folder leaves while it saves. The writer's namespace goes with the
 // returned process (its first process); 0 when this system lets no new
-// namespace be made.
+// namespace be made, -1 when the writer did not report in time.
 pid_t WriterInItsOwnPidNamespace(const QString& target)
 {
     // A pid that no process here has.
     pid_t free = 20000;
     while (::kill(free, 0) == 0 || errno != ESRCH)
         ++free;
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
+    // The namespace's first process and the writer report on pipes of their
+    // own: on one they could come in either order.
+    int firstPipe[2], readyPipe[2];
+    if (::pipe(firstPipe) != 0)
         return 0;
+    if (::pipe(readyPipe) != 0) {
+        ::close(firstPipe[0]);
+        ::close(firstPipe[1]);
+        return 0;
+    }
     const pid_t child = ::fork();
     if (child == 0) {
+        ::setpgid(0, 0); // the writer's processes as one group, to end them together
         ::close(STDOUT_FILENO);
         ::close(STDERR_FILENO);
+        ::close(firstPipe[0]);
+        ::close(readyPipe[0]);
         pid_t first = 0;
         if (::unshare(CLONE_NEWPID) != 0) {
-            (void)!::write(pipeFds[1], &first, sizeof first);
+            (void)!::write(firstPipe[1], &first, sizeof first);
             ::_exit(0);
         }
         first = ::fork();
@@ -401,29 +436,36 @@ pid_t WriterInItsOwnPidNamespace(const QString& target)
                 fc::AtomicFile f(target);
                 const bool opened = ::getpid() == free && f.open(QIODevice::WriteOnly) && f.write("live") > 0;
                 const char c = opened ? '1' : '0';
-                (void)!::write(pipeFds[1], &c, 1);
+                (void)!::write(readyPipe[1], &c, 1);
                 ::pause();
                 ::_exit(0);
             }
             ::waitpid(writer, nullptr, 0);
             ::_exit(0);
         }
-        (void)!::write(pipeFds[1], &first, sizeof first);
+        (void)!::write(firstPipe[1], &first, sizeof first);
         ::waitpid(first, nullptr, 0);
         ::_exit(0);
     }
-    ::close(pipeFds[1]);
+    ::setpgid(child, child); // as the child does, whichever comes first
+    ::close(firstPipe[1]);
+    ::close(readyPipe[1]);
     pid_t first = 0;
     char c = '0';
-    if (::read(pipeFds[0], &first, sizeof first) != sizeof first || first <= 0 || ::read(pipeFds[0], &c, 1) != 1
-        || c != '1') {
-        if (first > 0)
-            ::kill(first, SIGKILL);
-        first = 0;
-    }
-    ::close(pipeFds[0]);
-    if (first == 0)
+    // A writer that cannot tell how it fared in a minute, however loaded the
+    // machine, has failed, and is not waited for longer.
+    const QDeadlineTimer deadline(60000);
+    bool told = readWithin(firstPipe[0], &first, sizeof first, deadline);
+    if (told && first > 0)
+        told = readWithin(readyPipe[0], &c, 1, deadline);
+    ::close(firstPipe[0]);
+    ::close(readyPipe[0]);
+    if (!told || first <= 0 || c != '1') {
+        // Whatever of the writer's processes there are ends with the group.
+        ::kill(-child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        return told ? 0 : -1;
+    }
     return first;
 }
 
@@ -472,7 +514,14 @@ TEST(AtomicFile, ATemporaryFileOfAnotherPidNamespaceOrMachineIsLeftAlone)
     pid_t namespaceWriter = 0;
     const Writer writers[] = {
         {"its own pid namespace",
-         [&](const QString& target) { return (namespaceWriter = WriterInItsOwnPidNamespace(target)) > 0; }},
+         [&](const QString& target) {
+             namespaceWriter = WriterInItsOwnPidNamespace(target);
+             if (namespaceWriter < 0) {
+                 ADD_FAILURE() << "the writer in its own pid namespace did not report within a minute";
+                 namespaceWriter = 0;
+             }
+             return namespaceWriter > 0;
+         }},
         {"another machine", KilledWriteOfAnotherMachine},
         {"an earlier version", [](const QString& target) {
              KilledWriteOfAnEarlierVersion(target);

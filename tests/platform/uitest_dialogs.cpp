@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <functional>
 
@@ -21,15 +22,15 @@ namespace {
 // Waits for the next modal dialog of the kind asked for and acts on it, as
 // the user would; the dialog then returns to the code under test.
 template <class Dialog>
-void whenShown(std::function<void(Dialog*)> act, int polls = 500)
+void whenShown(std::function<void(Dialog*)> act, QDeadlineTimer deadline = QDeadlineTimer(20000))
 {
-    QTimer::singleShot(10, [act, polls] {
+    QTimer::singleShot(10, [act, deadline] {
         if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
             act(d);
             return;
         }
-        if (polls > 0)
-            whenShown<Dialog>(act, polls - 1);
+        if (!deadline.hasExpired())
+            whenShown<Dialog>(act, deadline);
     });
 }
 

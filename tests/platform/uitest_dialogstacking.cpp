@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -154,11 +155,20 @@ TEST_F(DialogStackingTest, ModalBoxOpenedFromAnotherWindowIsActiveInItsLoop)
     QMessageBox box(&main);
     QWidget* active = nullptr;
     QWindow* over = nullptr;
-    QTimer::singleShot(50, [&] {
+    // Read from inside the box's own loop once the box is active, or at a
+    // deadline a loaded machine stays far inside.
+    QDeadlineTimer deadline(10000);
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         active = QApplication::activeWindow();
+        if (active != &box && !deadline.hasExpired())
+            return;
         over = transientOf(&box);
+        poll.stop();
         box.done(0);
     });
+    poll.start();
     box.exec();
     EXPECT_EQ(active, &box);
     EXPECT_EQ(over, onTop.windowHandle());

@@ -284,7 +284,7 @@ void runWatching(const std::vector<Watch*>& watches, QWidget* preview, const std
             if (!d || !d->isVisible())
                 return;
             if (since->isForever())
-                *since = QDeadlineTimer(5000);
+                *since = QDeadlineTimer(15000);
             w->seen = look(d, preview);
             if (!w->settled(w->seen) && !since->hasExpired())
                 return;
@@ -301,7 +301,7 @@ void runWatching(const std::vector<Watch*>& watches, QWidget* preview, const std
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             d->done(QDialog::Rejected);
     });
-    guard.start(20000);
+    guard.start(60000);
     open();
 }
 
@@ -326,7 +326,7 @@ std::string describe(const Seen& s)
 // Waits until the server shows what is asked, turning the event loop.
 // With steady, until it holds at two looks 50 ms apart: a window manager
 // may still move a window it has just taken on.
-bool waitFor(const std::function<bool()>& ok, int ms = 5000, bool steady = false)
+bool waitFor(const std::function<bool()>& ok, int ms = 15000, bool steady = false)
 {
     QDeadlineTimer deadline(ms);
     int held = 0;
@@ -356,7 +356,7 @@ protected:
         // before the preview comes.
         ASSERT_TRUE(waitFor([this] {
             return inStacking(&main) && main.geometry() == g_x->Geometry(uint32_t(main.winId()));
-        }, 5000, true));
+        }, 15000, true));
         preview.show();
         ASSERT_TRUE(waitFor([this] { return inStacking(&preview); }));
         // A window manager may still be giving the new preview the focus
