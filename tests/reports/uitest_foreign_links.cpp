@@ -20,13 +20,14 @@ using namespace rtest;
 
 namespace {
 
-constexpr uid_t kOtherAccount = 65534; // "nobody" on most systems
+// An account that is not this user's ("nobody" on most systems).
+uid_t otherAccount() { return ::geteuid() == 65534 ? 65533 : 65534; }
 
 // The account of the link at path becomes another's; false when this user
 // may not give a file away (only the system's administrator may).
 bool giveAway(const QString& path)
 {
-    return ::lchown(QFile::encodeName(path).constData(), kOtherAccount, kOtherAccount) == 0;
+    return ::lchown(QFile::encodeName(path).constData(), otherAccount(), gid_t(-1)) == 0;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)
@@ -154,7 +155,7 @@ TEST_F(ForeignLinks, NoWriterFollowsALinkOfAnotherAccount)
             EXPECT_EQ(o.secret, secret);
             EXPECT_TRUE(o.error.contains(QStringLiteral("\"%1\" is a link of another account").arg(foreign)))
                 << o.error.toStdString();
-            EXPECT_TRUE(o.error.contains("uid 65534")) << o.error.toStdString();
+            EXPECT_TRUE(o.error.contains(QStringLiteral("uid %1").arg(otherAccount()))) << o.error.toStdString();
             EXPECT_TRUE(o.error.contains("nothing was written")) << o.error.toStdString();
             EXPECT_TRUE(o.error.contains("was kept as it was")) << o.error.toStdString();
             EXPECT_EQ(entries(priv), before) << "nothing made beside the private file";
