@@ -26,6 +26,9 @@ public:
     // A link at the file's name: followed, so that the file it names is
     // replaced (a user's settings kept elsewhere), or replaced itself, for
     // files of the program's own folders that nobody else's link may steer.
+    // A link that an account other than the user or the system owns, at the
+    // name or on the way to it, is never followed: open() fails, naming the
+    // link and its owner, and nothing is written.
     enum Links { FollowLink, ReplaceLink };
     // folder: a handle of the folder that holds fileName, opened and
     // checked by the caller; the file is then made, replaced and cleaned
