@@ -521,6 +521,65 @@ TEST_F(MainWindowTest, EnglishTranslatesEveryPathAndEveryPathResolves)
     EXPECT_EQ(f().ListaImpianti->Items(), QStringList({"2 pipes", "4 pipes"}));
 }
 
+// The program's own texts ship as a language file too: a user who chose
+// English chooses Italian again and gets every text of the window back, as
+// a start without any language file shows it.
+TEST_F(MainWindowTest, ItalianLanguageFileBringsBackTheProgramsOwnTexts)
+{
+    standardCatalogue().write(dir);
+    // Each translatable text as the window's layout has it.
+    auto texts = [this] {
+        QStringList out;
+        for (const QString& path : TDodedaVO::LanguagePaths()) {
+            const QStringList seg = path.split('.');
+            QObject* comp = fc::FindComponent(window.get(), seg[1]);
+            const auto property = comp ? fc::FindPublishedProperty(comp, seg[2]) : nullptr;
+            if (!property) {
+                ADD_FAILURE() << path.toStdString();
+                continue;
+            }
+            // A language file's list items are read trimmed ("MIN " of the
+            // layout comes back as "MIN").
+            QStringList items = property->kind == fc::PropertyKind::StringList ? property->getList(comp) : QStringList();
+            for (QString& item : items)
+                item = item.trimmed();
+            out << path + '=' +
+                       (property->kind == fc::PropertyKind::StringList ? items.join(',') : property->getString(comp));
+        }
+        for (int i = 0; i < f().ControllaPagine->count(); ++i)
+            out << QStringLiteral("tab %1=%2").arg(i).arg(f().ControllaPagine->tabText(i));
+        return out;
+    };
+    open();
+    const QStringList own = texts();
+    window.reset();
+    fc::SetMainWindow(nullptr);
+
+    withEnglish();
+    const QByteArray italiano = readFile(dataFile("Italiano.lng"));
+    ASSERT_FALSE(italiano.isEmpty()) << "no Italian language file ships; its content would be:\n"
+                                     << own.join('\n').toStdString();
+    dir.write("Italiano.lng", italiano);
+    open();
+    EXPECT_EQ(f().Operazione->Items().at(0), "Verification");
+    dialogs.clear();
+    dialogs.answerFile(dir.file("Italiano.lng"));
+    window->S1Click();
+    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Italiano.lng");
+    EXPECT_EQ(dialogs.log().size(), 1u) << "the file of the program folder: nothing to tell";
+    // And at the next start.
+    window.reset();
+    fc::SetMainWindow(nullptr);
+    ResetEngineRecords();
+    ListaMacchine.Clear();
+    ListaVersioni.Clear();
+    dialogs.clear();
+    open();
+    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+}
+
 TEST(EnglishLanguageFile, HasEveryMessageTheShellLooksUp)
 {
     const fc::IniFile lng(testDataDir() + "../../data/English.lng", fc::IniTextMode::LanguageFile);
