@@ -223,6 +223,11 @@ private:
     void caricamentoFallito(const QString& headline, const QString& detail);
     void fermaAvvio();
     void stepCaptionsToTabs();
+    // The widths of the translated controls with the program's own texts,
+    // and the cut of a translation far longer than them.
+    void ricordaLarghezzeProprie();
+    void limitaLarghezzeTradotte();
+    QHash<QWidget*, std::pair<int, int>> larghezzeProprie_;
     void highlightStep(int pageIndex);
 
     void bindCalcoloEvents();
