@@ -333,6 +333,16 @@ int TProfGrid::ColWidths(int index) const
     return BaseColWidth(index);
 }
 
+int TProfGrid::ColWidthOnScreen(int index) const
+{
+    if (index < 0 || index >= colCount_)
+        throw EListError::IndexOutOfBounds(index);
+    if (index >= int(columns_.size()))
+        return BaseColWidth(index);
+    const TProfGridCol& c = *columns_[size_t(index)];
+    return c.Visible() ? c.Width() : 0;
+}
+
 int TProfGrid::RowHeights(int index) const
 {
     if (index < 0 || index >= rowCount_)
@@ -871,8 +881,15 @@ bool TProfGrid::DeleteCol(int index)
         newCol = colCount_ - 2;
     newCol = std::max(0, newCol);
     const bool dropFixed = index < FixedCols() || (index == colCount_ - 1 && index == FixedCols());
-    if (col_ == colCount_ - 1)
+    if (col_ == colCount_ - 1) {
         SetCol(col_ - 1);
+        // With the editor always shown the move opens it again, on a column
+        // the deletion is about to shift or free: it waits for the new
+        // current cell.
+        SetEditorMode(false);
+        if (EditorMode())
+            return false;
+    }
 
     TProfGridCol* d = columns_[size_t(index)];
     const int p = d->LayoutIndex();

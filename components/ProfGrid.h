@@ -344,6 +344,9 @@ public:
     TProfGridCol& Columns(int index) const;
     TProfGridCol& LayoutColumns(int index) const;
     int ColWidths(int index) const;
+    // The width the column takes on screen once the current update ends
+    // (0 when hidden); ColWidths gives the one the screen has until then.
+    int ColWidthOnScreen(int index) const;
     int RowHeights(int index) const;
     // A width given to the underlying grid (the stored layout, a drag of
     // the underlying grid); it reaches the column through ColWidthsChanged.

@@ -290,15 +290,18 @@ void TProfGridWidget::SetCtl3D(bool v)
     Repaint();
 }
 
+// A column's own visibility counts, not the widths the screen has: inside
+// an update (a column inserted or deleted) those still stand for the
+// columns as they were, and a hidden column may sit at a shown one's index.
 bool TProfGridWidget::Shown(int ACol, int ARow) const
 {
-    return ColWidths(ACol) > 0 && RowHeights(ARow) > 0;
+    return ColWidthOnScreen(ACol) > 0 && RowHeights(ARow) > 0;
 }
 
 int TProfGridWidget::ShownCol(int from, int to, int step) const
 {
     for (int c = from; step > 0 ? c <= to : c >= to; c += step)
-        if (c >= 0 && c < ColCount() && ColWidths(c) > 0)
+        if (c >= 0 && c < ColCount() && ColWidthOnScreen(c) > 0)
             return c;
     return -1;
 }

@@ -93,9 +93,18 @@ constexpr double kMaxCorrente = 10000;       // A
 // The largest air-flow factor: QA1 / PortAria to a power of the record.
 constexpr double kMaxFattore = 1e100;
 
-// A bound or ratio in a message, in the general format with a point
-// whatever the locale ("1E100").
-QString numero(double v) { return QString::number(v, 'g', 15).toUpper().replace(QLatin1String("E+"), QLatin1String("E")); }
+// The bounds of what a version prints: sizes in mm, weight in kg, the list
+// price in the catalogue's currency, and the factor that scales the
+// pressures the model list shows. Real versions stay far below each (the
+// factor is 0 or 1); within them every value prints whole in its column.
+constexpr double kMaxFattorePressione = 100;
+constexpr double kMaxDimensione = 100000; // mm
+constexpr double kMaxPeso = 100000;       // kg
+constexpr double kMaxPrezzo = 1000000;
+
+// A bound or ratio in a message, in the general format ("1E100") with the
+// decimal separator the value beside it is written with.
+QString numero(double v) { return fc::FloatToStr(v); }
 
 // The models' columns a unit type rates with: coefficients, exponents and
 // coil flow coefficients, by position, with the sides that use them.
@@ -191,8 +200,9 @@ void controllaValoriModello(const TDataset& ds, int row, QChar tipo)
 }
 
 // A version's numbers scale pressures and are printed as sizes, weights
-// and prices: none is below 0. Its texts are shown whole, in the window and
-// in the reports' cells laid out for them, up to their fields' lengths.
+// and prices: none is below 0 or beyond its bound. Its texts are shown
+// whole, in the window and in the reports' cells laid out for them, up to
+// their fields' lengths.
 void controllaValoriVersione(const TDataset& ds, int row)
 {
     for (int i = 0; i < 3; ++i) {
@@ -203,11 +213,28 @@ void controllaValoriVersione(const TDataset& ds, int row)
                                              .arg(n)
                                              .arg(size));
     }
-    const char* const cosa[9] = {nullptr, nullptr, nullptr, "a pressure factor", "a length", "a width",
-                                 "a thickness", "a weight", "a price"};
-    for (int i = 3; i < 9; ++i)
-        if (ds.NumberAt(row, i) < 0)
-            ds.RaiseFieldErrorAt(row, i, QStringLiteral("'%1' is not %2 (0 or more)").arg(testo(ds, row, i), QLatin1String(cosa[i])));
+    struct Numero {
+        const char* cosa;
+        const char* unita;
+        double hi;
+    };
+    static const Numero numeri[9] = {{},
+                                     {},
+                                     {},
+                                     {"a pressure factor", "", kMaxFattorePressione},
+                                     {"a length", "mm, ", kMaxDimensione},
+                                     {"a width", "mm, ", kMaxDimensione},
+                                     {"a thickness", "mm, ", kMaxDimensione},
+                                     {"a weight", "kg, ", kMaxPeso},
+                                     {"a price", "", kMaxPrezzo}};
+    for (int i = 3; i < 9; ++i) {
+        const double v = ds.NumberAt(row, i);
+        if (!(v >= 0 && v <= numeri[i].hi))
+            ds.RaiseFieldErrorAt(row, i,
+                                 QStringLiteral("'%1' is not %2 (%3%4 to %5)")
+                                     .arg(testo(ds, row, i), QLatin1String(numeri[i].cosa),
+                                          QLatin1String(numeri[i].unita), numero(0), numero(numeri[i].hi)));
+    }
 }
 
 // The speed a Velocita text gives, as the loader reads it.

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -280,6 +281,9 @@ void TDodedaVO::setUpControls()
     f.Avanti->setAutoDefault(false);
     f.Indietro->setAutoDefault(false);
     f.DescVersione->setFixedSize(230, 40);
+    // Its fixed width would hold the descriptions' column to it, and hand
+    // the width of a large window to the drop-down lists.
+    f.gridOperazioni->setAlignment(f.DescVersione, Qt::AlignLeft | Qt::AlignTop);
     // The shorter of the two mode groups keeps its buttons together at the top.
     f.Operazione->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     f.gridOperazioni->setAlignment(f.Operazione, Qt::AlignTop);
@@ -321,7 +325,10 @@ void TDodedaVO::bindEvents()
     Language1->OnTranslate = [this](TLanguage*, QObject* c, const QString& p, const QString&, QString& v) {
         Language1Translate(c, p, v);
     };
-    Language1->OnAfterTranslation = [this](QObject*) { stepCaptionsToTabs(); };
+    Language1->OnAfterTranslation = [this](QObject*) {
+        stepCaptionsToTabs();
+        limitaLarghezzeTradotte();
+    };
 
     f.ListaFamiglie->OnChange = [this] { ListaFamiglieChange(); };
     f.ListaImpianti->OnChange = [this] { ListaImpiantiChange(); };
@@ -420,6 +427,35 @@ void TDodedaVO::highlightStep(int pageIndex)
     }
 }
 
+void TDodedaVO::ricordaLarghezzeProprie()
+{
+    for (const QString& path : LanguagePaths()) {
+        const QStringList parts = path.split(QLatin1Char('.'));
+        auto* w = qobject_cast<QWidget*>(fc::FindComponent(this, parts.value(1)));
+        // A menu's title lies in the menu bar, which folds what it cannot show.
+        if (!w || qobject_cast<QMenu*>(w) || larghezzeProprie_.contains(w))
+            continue;
+        larghezzeProprie_.insert(w, {w->minimumSizeHint().width(), w->maximumWidth()});
+    }
+}
+
+// A control is as wide as its text: a translation of thousands of
+// characters would make the window wider than any screen, with "<<" and
+// ">>" beyond its edge. A translated control takes at most half again its
+// width with the program's own texts (a short one 60 pixels more), and
+// cuts what goes beyond.
+void TDodedaVO::limitaLarghezzeTradotte()
+{
+    for (auto it = larghezzeProprie_.cbegin(); it != larghezzeProprie_.cend(); ++it) {
+        QWidget* w = it.key();
+        const int own = it.value().first, designed = it.value().second;
+        const int limit = std::max(own * 3 / 2, own + 60);
+        w->setMaximumWidth(designed);
+        if (w->minimumSizeHint().width() > limit)
+            w->setMaximumWidth(std::min(designed, limit));
+    }
+}
+
 void TDodedaVO::stepCaptionsToTabs()
 {
     Ui::TDodedaVO& f = *ui;
@@ -492,6 +528,7 @@ void TDodedaVO::FormCreate()
     // goes on as without it.
     if (!ini.ReadProblem().isEmpty())
         fc::ShowMessage(QStringLiteral(" "), ini.ReadProblem(), TMsgDlgType::mtError);
+    ricordaLarghezzeProprie();
     Language1->SetLanguageFile(fileLinguaAllAvvio(ini));
     try {
         Language1->Translate();
@@ -931,6 +968,9 @@ void TDodedaVO::caricaVersioni(int mode)
         const vers* v = objects[size_t(index)];
         f.DescVersione->setText(Language1->Msg(v->DescrizioneVersione));
         f.DescVersione->setFixedSize(230, 40);
+    // Its fixed width would hold the descriptions' column to it, and hand
+    // the width of a large window to the drop-down lists.
+    f.gridOperazioni->setAlignment(f.DescVersione, Qt::AlignLeft | Qt::AlignTop);
         Stato.FattorePressione = v->FattorePressione;
     }
 

@@ -102,8 +102,8 @@ public:
     void Fotoprodotti1Click();
     void Documentazione1Click();
     // The box that bounds a JPEG picture: the hidden image window's width
-    // and height, given by ImgsSize once the program connects that window;
-    // until then 200 by 160.
+    // and height (ImgsSize, when set, gives another box); without that
+    // window 200 by 160.
     std::function<QSize()> ImgsSize;
     QSize ImgsBox() const;
     // The idle handler the hover preview runs while a list is dropped down.
@@ -223,6 +223,11 @@ private:
     void caricamentoFallito(const QString& headline, const QString& detail);
     void fermaAvvio();
     void stepCaptionsToTabs();
+    // The widths of the translated controls with the program's own texts,
+    // and the cut of a translation far longer than them.
+    void ricordaLarghezzeProprie();
+    void limitaLarghezzeTradotte();
+    QHash<QWidget*, std::pair<int, int>> larghezzeProprie_;
     void highlightStep(int pageIndex);
 
     void bindCalcoloEvents();

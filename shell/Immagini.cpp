@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "ClientData.h"
+#include "VisImage.h"
 #include "platform/ShellOpen.h"
 #include "components/Lang.h"
 #include "components/OvNumEdit.h"
@@ -25,6 +26,10 @@ QSize TDodedaVO::ImgsBox() const
 {
     if (ImgsSize)
         return ImgsSize();
+    // The image window from its creation on, which shows the first
+    // family's picture once its size from select.ini is set.
+    if (Imgs)
+        return {Imgs->Width(), Imgs->Height()};
     return {200, 160};
 }
 

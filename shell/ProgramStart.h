@@ -55,9 +55,8 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
         TFormPrew formPrew;
         collegaAnteprima(mainWindow, formPrew);
         // The image window's creation shows the first family's picture, and
-        // its size bounds the product pictures.
+        // its size bounds the product pictures from then on.
         TImgs imgs([&mainWindow](TImgs&) { mainWindow.caricaImmagineFamiglia(); });
-        mainWindow.ImgsSize = [] { return QSize(Imgs->Width(), Imgs->Height()); };
         TPasswordDlg passwordDlg(mainWindow.Language1);
         if (!app.Terminated()) {
             // What a click on Calcola uses is read once the window has been

@@ -447,6 +447,45 @@ TEST_F(GridEdit, AlwaysShowEditorOpensOnEveryMove)
     EXPECT_FALSE(g.EditorMode());
 }
 
+// With the always-shown editor, a column inserted or deleted anywhere,
+// beside a hidden column or on it, leaves the editor on a cell the user
+// sees, as wide as that cell, or closed: never open, 0 wide, on a hidden
+// current column.
+TEST_F(GridEdit, AlwaysShowEditorNeverOpensOnAHiddenColumnAfterAShapeChange)
+{
+    int cases = 0, open = 0;
+    for (int hidden = 1; hidden <= 4; ++hidden)
+        for (int current = 1; current <= 4; ++current)
+            for (int at = 0; at <= 5; ++at)
+                for (const bool insert : {true, false}) {
+                    const QString name = QStringLiteral("column %1 hidden, current %2, %3 at %4")
+                                             .arg(hidden)
+                                             .arg(current)
+                                             .arg(insert ? "insert" : "delete")
+                                             .arg(at);
+                    SCOPED_TRACE(name.toStdString());
+                    TProfGridWidget& g = Editable();
+                    g.SetOptions(g.Options() + pgoAlwaysShowEditor);
+                    g.SelectCell(current, 1);
+                    g.Columns(hidden).SetVisible(false);
+                    if (insert)
+                        g.InsertCol(at);
+                    else
+                        g.DeleteCol(at);
+                    Settle();
+                    ++cases;
+                    if (!g.EditorMode())
+                        continue;
+                    ++open;
+                    EXPECT_TRUE(g.Columns(g.Col()).Visible()) << g.Col();
+                    EXPECT_GT(g.ColWidths(g.Col()), 0) << g.Col();
+                    EXPECT_EQ(g.InplacePanel()->geometry().topLeft(), QPoint(g.ColLeft(g.Col()), g.RowTop(g.Row())));
+                    EXPECT_GE(g.InplacePanel()->width(), g.ColWidths(g.Col()) - 1);
+                }
+    // Where the move lands on a shown column the editor opens there.
+    EXPECT_GE(open, cases / 4);
+}
+
 TEST_F(GridEdit, TheEditorFollowsScrollingAndNeverCoversTheFixedCells)
 {
     TProfGridWidget& g = MakeGrid(300, 100, ssBoth);

@@ -391,9 +391,27 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
         {"coefficient of a coil the unit has not, beyond the bound", set("Calcolo = '3F', CoeffResaTerm = 1e300"), {},
          at(dati, 2, "CoeffResaTerm", "'1E300' is not a capacity coefficient (0, or 0.001 to 1000000)")},
         {"negative pressure factor", {}, "UPDATE cdsVersioni SET FattorePressione = -1 WHERE rowid = 2;\n",
-         at(versFile, 2, "FattorePressione", "'-1' is not a pressure factor (0 or more)")},
+         at(versFile, 2, "FattorePressione", "'-1' is not a pressure factor (0 to 100)")},
         {"negative list price", {}, "UPDATE cdsVersioni SET PrezzoListino = -480 WHERE rowid = 1;\n",
-         at(versFile, 1, "PrezzoListino", "'-480' is not a price (0 or more)")},
+         at(versFile, 1, "PrezzoListino", "'-480' is not a price (0 to 1000000)")},
+        // What the model list and the reports print of a version: each
+        // bound is far past any fan coil, and within it the value prints as
+        // a number that keeps to its column.
+        {"pressure factor that scales the listed pressures to twelve digits", {},
+         "UPDATE cdsVersioni SET FattorePressione = 2147483647 WHERE rowid = 2;\n",
+         at(versFile, 2, "FattorePressione", "'2147483647' is not a pressure factor (0 to 100)")},
+        {"list price that prints cut", {}, "UPDATE cdsVersioni SET PrezzoListino = 1e308 WHERE rowid = 1;\n",
+         at(versFile, 1, "PrezzoListino", "'1E308' is not a price (0 to 1000000)")},
+        {"weight beyond any", {}, "UPDATE cdsVersioni SET Peso = 1e308 WHERE rowid = 2;\n",
+         at(versFile, 2, "Peso", "'1E308' is not a weight (kg, 0 to 100000)")},
+        {"negative weight", {}, "UPDATE cdsVersioni SET Peso = -0.5 WHERE rowid = 2;\n",
+         at(versFile, 2, "Peso", "'-0.5' is not a weight (kg, 0 to 100000)")},
+        {"length beyond any", {}, "UPDATE cdsVersioni SET Lunghezza = 2147483647 WHERE rowid = 1;\n",
+         at(versFile, 1, "Lunghezza", "'2147483647' is not a length (mm, 0 to 100000)")},
+        {"width beyond any", {}, "UPDATE cdsVersioni SET Larghezza = 100001 WHERE rowid = 1;\n",
+         at(versFile, 1, "Larghezza", "'100001' is not a width (mm, 0 to 100000)")},
+        {"negative thickness", {}, "UPDATE cdsVersioni SET Spessore = -220 WHERE rowid = 1;\n",
+         at(versFile, 1, "Spessore", "'-220' is not a thickness (mm, 0 to 100000)")},
         // Texts the window and the reports lay out at their fields' lengths.
         {"a version description longer than its field", {},
          QStringLiteral("UPDATE cdsVersioni SET DescrizioneVersione = '  %1  ' WHERE rowid = 2;\n").arg(QString(101, u'd')),
@@ -434,11 +452,60 @@ TEST_F(Catalogo, ValuesTheRatingCannotUseAreRefusedWithTheirPlace)
              "WHERE Modello = 'H';\n",
          vers + QStringLiteral("UPDATE cdsVersioni SET CodiceVersione = ' VERTPAV-10 ', DescrizioneVersione = "
                                "'%1 ' WHERE rowid = 2;\n")
-                    .arg(QString(100, u'd')));
+                    .arg(QString(100, u'd')) +
+             // A version's numbers at their bounds.
+             "UPDATE cdsVersioni SET FattorePressione = 100, Lunghezza = 100000, Larghezza = 0, Spessore = 100000, "
+             "Peso = 100000, PrezzoListino = 1000000 WHERE rowid = 1;\n"
+             "UPDATE cdsVersioni SET FattorePressione = 0, Lunghezza = 0, Larghezza = 100000, Spessore = 0, "
+             "Peso = 0, PrezzoListino = 0 WHERE rowid = 2;\n");
     EXPECT_EQ(MessageOf([] { caricaDati(); }).toStdString(), "<no exception>");
     EXPECT_EQ(ListaMacchine.Count(), 2);
     ASSERT_EQ(ListaVersioni.Count(), 2);
     EXPECT_EQ(ListaVersioni.Objects(1)->DescrizioneVersione.size(), 100);
+}
+
+// A message writes the value and its bounds with the program's one decimal
+// separator, as the user's desktop writes numbers: never "0,0005" beside
+// "0.001" in one sentence.
+TEST_F(Catalogo, AMessageWritesTheValueAndItsBoundsWithOneDecimalSeparator)
+{
+    const QString dati = QDir::toNativeSeparators(folder.file("Dati.cds"));
+    const QString versFile = QDir::toNativeSeparators(folder.file("Versioni.cds"));
+    struct Case {
+        const char* name;
+        QString dati, versioni;
+        const char* field;
+        const char* comma; // decimal comma
+        const char* point; // decimal point
+    } cases[] = {
+        {"a coefficient below its bound", "UPDATE cdsMacchine SET CoeffResaFrigTot = 0.0005 WHERE rowid = 2;\n", {},
+         "CoeffResaFrigTot", "'0,0005' is not a capacity coefficient of a unit that cools (0,001 to 1000000)",
+         "'0.0005' is not a capacity coefficient of a unit that cools (0.001 to 1000000)"},
+        {"a coil coefficient below its bound", "UPDATE cdsMacchine SET PDCNomRisc = 0.005 WHERE rowid = 2;\n", {},
+         "PDCNomRisc", "'0,005' is not a coil flow coefficient of a unit that heats (0,01 to 100000)",
+         "'0.005' is not a coil flow coefficient of a unit that heats (0.01 to 100000)"},
+        {"a ratio", "UPDATE cdsMacchine SET PortAria = 4, QA1 = 1234, m = 50 WHERE rowid = 2;\n", {}, "m",
+         "'50' takes the air-flow ratio QA1 / PortAria (308,5) above 1E100",
+         "'50' takes the air-flow ratio QA1 / PortAria (308.5) above 1E100"},
+        {"a weight", {}, "UPDATE cdsVersioni SET Peso = 100000.5 WHERE rowid = 1;\n", "Peso",
+         "'100000,5' is not a weight (kg, 0 to 100000)", "'100000.5' is not a weight (kg, 0 to 100000)"},
+    };
+    const QString vers = insertVersione("A", "M", "Mobile", 1);
+    for (const Case& c : cases) {
+        for (bool comma : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (comma ? ", decimal comma" : ", decimal point"));
+            ScopedSeparators separators(comma ? QChar(',') : QChar('.'), comma ? QChar('.') : QChar(','));
+            open(model3("A", 1, 1) + c.dati, vers + c.versioni);
+            EXPECT_EQ(MessageOf([] { caricaDati(); }).toStdString(),
+                      QStringLiteral("Catalogue file \"%1\": record %2, field \"%3\": %4")
+                          .arg(c.versioni.isEmpty() ? dati : versFile)
+                          .arg(c.versioni.isEmpty() ? 2 : 1)
+                          .arg(QLatin1String(c.field), QLatin1String(comma ? c.comma : c.point))
+                          .toStdString());
+            macchine.Close();
+            versioni.Close();
+        }
+    }
 }
 
 // What the rating can use loads, however unusual, and is rated: a curve

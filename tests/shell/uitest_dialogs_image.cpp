@@ -370,6 +370,13 @@ TEST_F(ImageWindow, LayoutAndTranslation)
     EXPECT_EQ(menu->title(), "File");
     EXPECT_EQ(menu->actions()[0]->text(), "Print");
     EXPECT_EQ(menu->actions()[1]->text(), "Exit");
+    // And back to the program's own texts.
+    folder.write("Italiano.lng", fc::test::readFile(fc::test::testDataDir() + "../../data/Italiano.lng"));
+    language.SetLanguageFile(folder.file("Italiano.lng"));
+    language.Translate();
+    EXPECT_EQ(imgs.windowTitle(), "Immagine");
+    EXPECT_EQ(menu->actions()[0]->text(), "Stampa");
+    EXPECT_EQ(menu->actions()[1]->text(), "Esci");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ShellFixture.h"
 #include "platform/JpegImage.h"
 #include "platform/ShellOpen.h"
+#include "shell/VisImage.h"
 #include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
 
 using namespace fc::test;
@@ -78,6 +79,40 @@ TEST_F(ImmaginiTest, JpegIsScaledToTheImageWindowBox)
         window->ImgsSize = nullptr;
     }
     EXPECT_EQ(window->ImgsBox(), QSize(200, 160));
+}
+
+// The image window's size in select.ini bounds the picture from the start,
+// when the window's creation shows the first family's picture, as after
+// any later choice.
+TEST_F(ImmaginiTest, ThePictureAtStartHasTheBoxOfTheImageWindowsSize)
+{
+    jpeg("VENTO.jpg", 400, 300);
+    jpeg("tall.jpg", 300, 400);
+    struct Row {
+        const char* ini;
+        QSize expected;
+    } rows[] = {
+        {"VisImagesW=400\nVisImagesH=300\n", {400, 254}},
+        {"VisImagesW=300\nVisImagesH=200\n", {267, 154}},
+        {"", {191, 150}},
+    };
+    const QByteArray shipped = readFile(dir.file("select.ini"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.ini);
+        QByteArray ini = shipped;
+        ini.replace("VisImagesH=160\n", "").replace("VisImagesW=200\n", "");
+        dir.write("select.ini", ini.replace("[Default]\n", QByteArray("[Default]\n") + r.ini));
+        reopen();
+        TImgs imgs([this](TImgs&) { window->caricaImmagineFamiglia(); });
+        EXPECT_EQ(shown(), r.expected);
+        chooseVersion("I");
+        EXPECT_EQ(shown(), r.expected) << "after a version change";
+        // The box follows the window.
+        imgs.resize(300, 400);
+        window->caricaImmagine("tall");
+        EXPECT_EQ(shown(), QSize(300, 354));
+    }
+    EXPECT_EQ(window->ImgsBox(), QSize(200, 160)) << "without the image window";
 }
 
 TEST_F(ImmaginiTest, PicturesFollowFamilyAndVersionWithTheirFallBacks)

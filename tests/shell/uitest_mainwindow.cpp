@@ -463,6 +463,97 @@ TEST_F(MainWindowTest, ALanguageFileWithShortOrLongChoiceListsLoadsTheWholeWindo
     EXPECT_LT(window->sizeHint().height(), 1000);
 }
 
+// Where a control lies in the window.
+static QRect inWindow(const QWidget* w, const QWidget* window)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// From the smallest window up to one maximised on a large screen, every
+// page takes the height the step captions and the buttons leave (no band
+// between the page with its tab bar and the captions), and the drop-down
+// lists keep a width their entries can use.
+TEST_F(MainWindowTest, ThePagesFillTheWindowAtEverySize)
+{
+    standardCatalogue().write(dir);
+    withEnglish();
+    open();
+    window->show();
+    QCoreApplication::processEvents();
+    for (const QSize size : {window->minimumSizeHint(), QSize(1280, 800), QSize(1920, 1080), QSize(2560, 1440),
+                             QSize(3840, 2160)}) {
+        window->resize(size);
+        for (int page = 0; page < 5; ++page) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2, page %3").arg(size.width()).arg(size.height()).arg(page).toStdString());
+            f().ControllaPagine->SetActivePageIndex(page);
+            QCoreApplication::processEvents();
+            const QRect pages = inWindow(f().ControllaPagine, window.get());
+            const QRect caption = inWindow(f().Memo1, window.get());
+            const QRect avanti = inWindow(f().Avanti, window.get());
+            EXPECT_LE(caption.top() - pages.bottom(), 16) << "a band above the step captions";
+            EXPECT_LE(window->height() - avanti.bottom(), 24) << "the buttons at the bottom";
+            EXPECT_LE(avanti.right(), window->width());
+            const QRect tabs = inWindow(f().ControllaPagine->tabBar(), window.get());
+            EXPECT_LE(pages.bottom() - tabs.bottom(), 4) << "the tab bar at the foot of the pages";
+            for (QWidget* list : {static_cast<QWidget*>(f().ListaFamiglie), static_cast<QWidget*>(f().ListaImpianti),
+                                  static_cast<QWidget*>(f().ListaVersion)}) {
+                EXPECT_GE(list->width(), 200) << list->objectName().toStdString();
+                EXPECT_LE(list->width(), 400) << list->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// A translated text of any length leaves the window's controls within a
+// screen: a control takes at most half again its width with the program's
+// own texts, and the window with "<<" and ">>" fits a screen of 1280 by
+// 800 pixels whatever the language file says.
+TEST_F(MainWindowTest, ALongTranslatedTextKeepsTheWindowWithinAScreen)
+{
+    standardCatalogue().write(dir);
+    open();
+    const QSize own = window->minimumSizeHint();
+    const QByteArray longText(100000, 'W');
+    struct Case {
+        const char* name;
+        QStringList paths;
+    } cases[] = {
+        {"a label beside a list", {"Label5.Caption"}},
+        {"a group's title", {"Operazione.Caption"}},
+        {"a group's choices", {"Calcolo.Items"}},
+        {"a check box", {"CheckListino.Caption"}},
+        {"a button", {"BitBtnCalc.Caption"}},
+        {"a step caption", {"Memo2.Lines"}},
+        {"a label of the parameters", {"lblVelocita3.Caption"}},
+        {"a label of the cooling page", {"Label15.Caption"}},
+        {"every text", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray lng = "[Translations]\n";
+        for (const QString& path : c.paths.isEmpty() ? TDodedaVO::LanguagePaths() : c.paths) {
+            const QByteArray text = path.endsWith(".Items") ? longText + ',' + longText : longText;
+            lng += "DodedaVO." + path.toUtf8() + "=" + text + "\n";
+        }
+        dir.write("English.lng", lng);
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        open();
+        const QSize min = window->minimumSizeHint();
+        EXPECT_LE(min.width(), 1280) << min.width() << " (own texts " << own.width() << ")";
+        EXPECT_LE(min.height(), 800) << min.height() << " (own texts " << own.height() << ")";
+        window->resize(1280, 800);
+        window->show();
+        QCoreApplication::processEvents();
+        for (QWidget* button : {static_cast<QWidget*>(f().Avanti), static_cast<QWidget*>(f().Indietro)})
+            EXPECT_TRUE(window->rect().contains(inWindow(button, window.get())))
+                << button->objectName().toStdString() << " at " << inWindow(button, window.get()).x();
+    }
+}
+
 TEST_F(MainWindowTest, SaveDefaultsRoundTripsWhateverTheSeparators)
 {
     standardCatalogue().write(dir);
@@ -555,6 +646,65 @@ TEST_F(MainWindowTest, EnglishTranslatesEveryPathAndEveryPathResolves)
     EXPECT_EQ(f().ControllaPagine->tabText(1), "Parameters");
     EXPECT_EQ(f().Memo4->toPlainText(), "Cooling");
     EXPECT_EQ(f().ListaImpianti->Items(), QStringList({"2 pipes", "4 pipes"}));
+}
+
+// The program's own texts ship as a language file too: a user who chose
+// English chooses Italian again and gets every text of the window back, as
+// a start without any language file shows it.
+TEST_F(MainWindowTest, ItalianLanguageFileBringsBackTheProgramsOwnTexts)
+{
+    standardCatalogue().write(dir);
+    // Each translatable text as the window's layout has it.
+    auto texts = [this] {
+        QStringList out;
+        for (const QString& path : TDodedaVO::LanguagePaths()) {
+            const QStringList seg = path.split('.');
+            QObject* comp = fc::FindComponent(window.get(), seg[1]);
+            const auto property = comp ? fc::FindPublishedProperty(comp, seg[2]) : nullptr;
+            if (!property) {
+                ADD_FAILURE() << path.toStdString();
+                continue;
+            }
+            // A language file's list items are read trimmed ("MIN " of the
+            // layout comes back as "MIN").
+            QStringList items = property->kind == fc::PropertyKind::StringList ? property->getList(comp) : QStringList();
+            for (QString& item : items)
+                item = item.trimmed();
+            out << path + '=' +
+                       (property->kind == fc::PropertyKind::StringList ? items.join(',') : property->getString(comp));
+        }
+        for (int i = 0; i < f().ControllaPagine->count(); ++i)
+            out << QStringLiteral("tab %1=%2").arg(i).arg(f().ControllaPagine->tabText(i));
+        return out;
+    };
+    open();
+    const QStringList own = texts();
+    window.reset();
+    fc::SetMainWindow(nullptr);
+
+    withEnglish();
+    const QByteArray italiano = readFile(dataFile("Italiano.lng"));
+    ASSERT_FALSE(italiano.isEmpty()) << "no Italian language file ships; its content would be:\n"
+                                     << own.join('\n').toStdString();
+    dir.write("Italiano.lng", italiano);
+    open();
+    EXPECT_EQ(f().Operazione->Items().at(0), "Verification");
+    dialogs.clear();
+    dialogs.answerFile(dir.file("Italiano.lng"));
+    window->S1Click();
+    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Italiano.lng");
+    EXPECT_EQ(dialogs.log().size(), 1u) << "the file of the program folder: nothing to tell";
+    // And at the next start.
+    window.reset();
+    fc::SetMainWindow(nullptr);
+    ResetEngineRecords();
+    ListaMacchine.Clear();
+    ListaVersioni.Clear();
+    dialogs.clear();
+    open();
+    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
 }
 
 TEST(EnglishLanguageFile, HasEveryMessageTheShellLooksUp)
@@ -960,4 +1110,16 @@ TEST_F(MainWindowTest, Screenshots)
     chooseFamily("AEROTERMO");
     window->preparaPagina();
     window->grab().save(out + QStringLiteral("/page1-aerotermo.png"));
+    chooseFamily("VENTO");
+    // From the smallest window up to a maximised one on a large screen.
+    for (const QSize size : {window->minimumSize(), QSize(1280, 800), QSize(1920, 1080), QSize(3840, 2160)}) {
+        window->resize(size);
+        for (int i = 0; i < 5; ++i) {
+            f().ControllaPagine->SetActivePageIndex(i);
+            window->preparaPagina();
+            QCoreApplication::processEvents();
+            window->grab().save(
+                out + QStringLiteral("/size%1x%2-page%3.png").arg(window->width()).arg(window->height()).arg(i));
+        }
+    }
 }

@@ -29,6 +29,7 @@ endfunction()
 configure()
 expect_same(${DATA_DIR}/select.ini ${WORK_DIR}/program/select.ini "shipped settings")
 expect_same(${DATA_DIR}/English.lng ${WORK_DIR}/program/English.lng "shipped language file")
+expect_same(${DATA_DIR}/Italiano.lng ${WORK_DIR}/program/Italiano.lng "shipped language file")
 
 # The user saves defaults and a language; the next configure keeps them.
 set(saved "[Language]\nmyLang=Italiano.lng\n[Default]\nFTABS=26,5\n")
