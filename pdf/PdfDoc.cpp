@@ -559,14 +559,14 @@ void TPdfCanvasAttribute::SetLeading(float Value)
         FLeading = Value;
 }
 
-int TPdfCanvasAttribute::MeasureText(const QString& Text, float Width) const
+int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
 {
     if (!FFont)
         throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
     float total = 0;
     int count = 0;
-    const int len = int(Text.size());
-    for (int i = 1; i <= len; ++i) {
+    const int len = int(To);
+    for (int i = int(From) + 1; i <= len; ++i) {
         float w = float(FFont->GetCharWidth(Text, i)) * FFontSize / 1000;
         if (FHorizontalScaling != 100)
             w = float(FHorizontalScaling) * w / 100;

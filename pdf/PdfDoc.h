@@ -184,7 +184,9 @@ public:
     void SetLeading(float Value);            // 0 to 300
 
     // How many leading characters of Text fit Width points with the font.
-    int MeasureText(const QString& Text, float Width) const;
+    int MeasureText(const QString& Text, float Width) const { return MeasureText(Text, 0, Text.size(), Width); }
+    // The same of Text[From, To), measured in place.
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const;
 
     static bool FontSizeInRange(float Value) { return Value >= 0 && Value <= 300; }
 
@@ -230,6 +232,10 @@ public:
     void TextOut(double X, double Y, const QString& Text);
     void DrawXObject(double X, double Y, double Width, double Height, const QString& Name);
     int MeasureText(const QString& Text, float Width) const { return FAttr->MeasureText(Text, Width); }
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
+    {
+        return FAttr->MeasureText(Text, From, To, Width);
+    }
 
 private:
     void WriteContent(const QByteArray& S);

@@ -180,8 +180,12 @@ TEST_F(BatchPdf, LinesOfACell)
     } cases[] = {
         {Text(QStringLiteral("one\rtwo")), {"one", "two"}},
         {Text(QStringLiteral("one\r\ntwo")), {"one", "two"}},
-        // Lines of the text itself are never wrapped.
-        {Text(QStringLiteral("a very long first line of text\rb"), 30), {"a very long first line of text", "b"}},
+        // A line feed ends a line as a CR does, alone or after one; an
+        // empty line between keeps its place.
+        {Text(QStringLiteral("one\ntwo")), {"one", "two"}},
+        {Text(QStringLiteral("a\r\nb\nc\rd\n\ne")), {"a", "b", "c", "d", "", "e"}},
+        // Each line of the text wraps on its own, as the preview wraps it.
+        {fixed(QStringLiteral("ABCDEFGHIJ KL\nMN"), 70), {"ABCDEFGH", "IJ KL", "MN"}},
         // "alpha beta " fits Round(70 * 0.76) = 53 points, "g" no more.
         {Text(QStringLiteral("alpha beta gamma"), 70), {"alpha beta ", "gamma"}},
         // Without break characters the text is cut where it stops fitting.
@@ -208,6 +212,10 @@ TEST_F(BatchPdf, LinesOfACell)
         QByteArray expected;
         int y = 812;
         for (const QByteArray& line : c.lines) {
+            if (line.isEmpty()) {
+                y -= 10;
+                continue;
+            }
             QByteArray escaped = line;
             escaped.replace("(", "\\(").replace(")", "\\)");
             expected += "BT\n21 " + QByteArray::number(y) + " Td\n(" + escaped + ") Tj\nET\n";
@@ -290,10 +298,11 @@ TEST_F(BatchPdf, AlignedTextIsPaddedWithTheBlanksThatFit)
         AddBand(rep_, 100, {Text(QStringLiteral("7"), 200, c.align)});
         EXPECT_TRUE(Page1().contains("(" + QByteArray(c.blanks, ' ') + "7) Tj")) << int(c.align);
     }
-    // A line of its own wider than the cell gets no blanks.
+    // A line of its own wider than the cell (one character, which the wrap
+    // cannot cut) gets no blanks.
     rep_.ClearBands();
-    AddBand(rep_, 100, {Text(QStringLiteral("12345678901\r"), 10, ahRight)});
-    EXPECT_TRUE(Page1().contains("(12345678901) Tj"));
+    AddBand(rep_, 100, {Text(QStringLiteral("W\r"), 5, ahRight)});
+    EXPECT_TRUE(Page1().contains("(W) Tj"));
 }
 
 // Thousands separators of the system locale: a reader draws each of these
@@ -592,6 +601,61 @@ TEST(BatchPdfWrap, WrapText)
     for (const auto& c : cases) {
         EXPECT_EQ(fc::pdf::WrapText(QString::fromLatin1(c.text), c.maxCol).toStdString(), std::string(c.wrapped))
             << c.text << " at " << c.maxCol;
+    }
+}
+
+// The lines of a paragraph found line by line equal those of the rule
+// applied to the whole rest of the text after every line, for random texts
+// of break characters, quotes, digits and letters of three widths.
+TEST(BatchPdfWrap, LineByLineAsTheWholeRestIsWrapped)
+{
+    const QString alphabet = QStringLiteral("aiW  -./+\"'12\t\u00a0");
+    auto width = [](QChar c) { return c == u'i' ? 1 : c == u'W' ? 3 : 2; };
+    auto fits = [&](const QString& s, qsizetype from, int room) {
+        int n = 0, total = 0;
+        for (qsizetype i = from; i < s.size() && (total += width(s[i])) <= room; ++i)
+            ++n;
+        return n;
+    };
+    // As the converter drew a text without line breaks before: the whole
+    // rest wrapped again after each line.
+    auto wholeRest = [&](QString s, int room) {
+        QStringList lines;
+        do {
+            int n = fits(s, 0, room);
+            s = fc::pdf::WrapText(s, n);
+            qsizetype cr = s.indexOf(u'\r');
+            if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty())
+                cr = -1;
+            if (cr >= 0)
+                n = int(cr + 1);
+            n = qMax(n, 1);
+            QString line = s.left(n);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            lines << line;
+            s = s.mid(n);
+            s.remove(u'\r');
+        } while (!s.isEmpty());
+        return lines;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        for (int i = next(40) + 1; i > 0; --i)
+            text += alphabet[next(int(alphabet.size()))];
+        const int room = next(24);
+        // The paragraph inside a longer text, which the wrap must not see.
+        const QString around = QStringLiteral("x.") + text + QStringLiteral("'y");
+        QStringList lines;
+        fc::pdf::WrapParagraph(
+            around, 2, 2 + text.size(), [&](qsizetype start) { return fits(around.left(2 + text.size()), start, room); },
+            [&](qsizetype start, qsizetype length) { lines << around.mid(start, length); });
+        ASSERT_EQ(lines, wholeRest(text, room)) << '"' << text.toStdString() << "\" in " << room;
     }
 }
 
