@@ -15,6 +15,7 @@
 
 class TPdfDoc;
 class TPdfFont;
+class TPdfType1Font;
 
 class TPdfXrefEntry {
 public:
@@ -239,6 +240,7 @@ public:
 
 private:
     void WriteContent(const QByteArray& S);
+    void ShowMixedText(TPdfType1Font& Font, const QString& Text);
     // Operands, each followed by a blank, then the operator and a newline.
     void WriteOperator(std::initializer_list<double> Operands, const char* Operator);
     TPdfStream* FContents = nullptr;

@@ -2,6 +2,7 @@
 // contents, outside checks with qpdf and the poppler tools.
 
 #include <QCursor>
+#include <map>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -443,6 +444,51 @@ TEST_F(BatchPdf, AccentedTextReadsBack)
     const QString back = fc::test::PdfToText(pdf);
     EXPECT_TRUE(back.contains(text)) << back.toStdString();
     EXPECT_TRUE(back.contains(QStringLiteral("Portata d'acqua \"nominale\" (l/h)"))) << back.toStdString();
+}
+
+// Letters beyond code page 1252, in every family and style: drawn by the
+// Liberation face of the same family and style embedded in the file, read
+// back whole by a reader, the file clean for qpdf; and the right-aligned
+// line ends where the reader's own boxes say it ends, so the widths measured
+// are the widths drawn.
+TEST_F(BatchPdf, LettersBeyondWindows1252AreDrawnAndReadBack)
+{
+    const QStringList texts{
+        QStringLiteral("Łódź ΔT ≥ 5 K – 25 €"),
+        QStringLiteral("Zażółć gęślą jaźń"),
+        QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy"),
+        QStringLiteral("Θερμοκρασία νερού Δθ = 5 °C"),
+        QStringLiteral("Фанкойл: расход воды ≤ 1200 л/ч"),
+    };
+    for (const char* font : {"Arial", "Arial-Bold", "Times-Italic", "FixedWidth-BoldItalic"}) {
+        SCOPED_TRACE(font);
+        rep_.ClearBands();
+        for (const QString& text : texts) {
+            CellSpec c = Text(text, 700, ahRight);
+            c.font = QString::fromLatin1(font);
+            AddBand(rep_, 25, {c});
+        }
+        const QByteArray pdf = Export();
+        ExpectQpdfCheck(pdf);
+        const QStringList back = fc::test::PdfToText(pdf).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(back, texts);
+        // Right-aligned within 1 point and a blank of the cell's inner edge,
+        // Round(700 * 0.76) + 20 - 1 = 551.
+        std::map<int, double> lineEnds; // by band: baselines 812, 792, ... from the top
+        for (const fc::test::PdfWord& w : fc::test::PdfWords(pdf)) {
+            const int band = int(std::lround((w.yMax - 30) / 19.75));
+            lineEnds[band] = qMax(lineEnds[band], w.xMax);
+        }
+        ASSERT_EQ(lineEnds.size(), size_t(texts.size()));
+        for (const auto& [y, end] : lineEnds) {
+            EXPECT_LE(end, 551.5) << y;
+            EXPECT_GE(end, 551 - 6.5) << y;
+        }
+    }
+    // A letter that no font of the program has is a "?" in the PDF.
+    rep_.ClearBands();
+    AddBand(rep_, 25, {Text(QStringLiteral("A 水 \U0001F600 B"))});
+    EXPECT_EQ(Page1(), QByteArray("/F0 10 Tf\nBT\n21 812 Td\n(A ? ? B) Tj\nET\n"));
 }
 
 class BatchPdfPicture : public BatchPdf, public ::testing::WithParamInterface<const char*> {

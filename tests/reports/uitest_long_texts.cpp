@@ -257,13 +257,19 @@ QStringList pdfRows(const QString& file)
 
 // A reference pasted over several lines (a line edit keeps LF and CR LF) or
 // written in any script reads back from the PDF of every report as the
-// preview shows it: each line of its own, every letter in place.
-TEST_F(LongTexts, AReferenceOverSeveralLinesReadsBackFromEveryReportsPdf)
+// preview shows it: each line of its own, every letter in place, inside its
+// cell, the file clean for qpdf.
+TEST_F(LongTexts, AReferenceOverSeveralLinesAndInAnyScriptReadsBackFromEveryReportsPdf)
 {
     const QStringList references{
         QStringLiteral("Cantiere Rossi\nVia Roma 1\nBologna"),
         QStringLiteral("Cantiere Rossi\r\nVia Roma 1\r\nBologna"),
         QStringLiteral("Cantiere Rossi\rVia Roma 1\rBologna"),
+        QStringLiteral("Łódź ΔT ≥ 5 K – 25 €"),
+        QStringLiteral("Zażółć gęślą jaźń\nul. Piłsudskiego 12, Kraków"),
+        QStringLiteral("Příliš žluťoučký kůň\r\nBrno – Štýřice"),
+        QStringLiteral("Θερμοκρασία νερού Δθ = 5 °C, Αθήνα"),
+        QStringLiteral("Фанкойл: расход воды ≤ 1200 л/ч\nМосква"),
     };
     for (const auto& r : kReports) {
         for (const QString& reference : references) {
@@ -273,6 +279,9 @@ TEST_F(LongTexts, AReferenceOverSeveralLinesReadsBackFromEveryReportsPdf)
             ASSERT_TRUE(r.build(in, form));
             const QString file = pf.file(QStringLiteral("%1-lines.pdf").arg(QLatin1String(r.name)));
             ExportReportToPdf(rep(), file);
+            if (qEnvironmentVariableIsSet("FC_REPORT_PDF_OUT"))
+                QFile::copy(file, qEnvironmentVariable("FC_REPORT_PDF_OUT") +
+                                      QStringLiteral("rif-%1-%2.pdf").arg(QLatin1String(r.name)).arg(references.indexOf(reference)));
             fc::test::ExpectQpdfCheck(fc::test::readFile(file));
             expectPdfFits(file);
             const QStringList lines = ar::SplitTextLines(reference);
