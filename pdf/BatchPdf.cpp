@@ -272,6 +272,12 @@ private:
         QString fontName = cell.FontName();
         if (cell.FontStyle() & fsBold)
             fontName += QStringLiteral("-Bold");
+        // A size the canvas refuses is told with the cell that has it.
+        if (!TPdfCanvasAttribute::FontSizeInRange(float(cell.FontSize())))
+            throw EPdfInvalidValue(QStringLiteral("Band \"%1\", cell %2: SetFontSize --invalid font size %3")
+                                       .arg(band.Name())
+                                       .arg(index + 1)
+                                       .arg(cell.FontSize()));
         canvas_->SetFont(fontName, float(cell.FontSize()));
 
         const int left = band.CellLeft(index);

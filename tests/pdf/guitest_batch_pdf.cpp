@@ -734,7 +734,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     auto hugeFont = [this] {
         CellSpec c = Text(QStringLiteral("x"));
         c.size = 301;
-        AddBand(rep_, 25, {c});
+        AddBand(rep_, 25, {Text(QStringLiteral("y")), c})->SetName(QStringLiteral("Prezzi"));
     };
     const struct {
         std::function<void()> spoil;
@@ -742,7 +742,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     } cases[] = {
         {boldTimes, QStringLiteral("Class Times-Roman-Bold not found")},
         {badPicture, QStringLiteral("Picture \"%1\": Bitmap image is not valid").arg(bad)},
-        {hugeFont, QStringLiteral("SetFontSize --invalid font size")},
+        {hugeFont, QStringLiteral("Band \"Prezzi\", cell 2: SetFontSize --invalid font size 301")},
     };
     for (const auto& c : cases) {
         rep_.ClearBands();
