@@ -17,7 +17,7 @@
 // workbook's time over the PDF's). BM_ExportReportToPdf is a
 // synthetic 30-page report of four framed cells a band and a logo a page.
 // BM_LongCellToPdf is one template cell of 50,000 and 200,000 characters
-// (words, with a line break every 40 words): "chars_per_s" and the processor
+// (Latin or Cyrillic words, with a line break every 40 words): "chars_per_s" and the processor
 // time per character stay flat when the PDF of a text is written in time
 // proportional to its length.
 //
@@ -409,8 +409,10 @@ void BM_LongCellToPdf(benchmark::State& state)
     const auto dir = outputFolder();
     const qsizetype length = state.range(0);
     QString text;
+    // Latin words, or Cyrillic ones that the embedded companion font draws.
+    const QString stem = state.range(1) ? QStringLiteral("слово") : QStringLiteral("parola");
     for (int word = 0; text.size() < length; ++word)
-        text += QStringLiteral("parola%1").arg(word % 97) + (word % 40 == 39 ? u'\n' : u' ');
+        text += stem + QString::number(word % 97) + (word % 40 == 39 ? u'\n' : u' ');
     text.truncate(length);
     TARRep rep;
     TARBand* band = rep.AddBand();
@@ -426,7 +428,14 @@ void BM_LongCellToPdf(benchmark::State& state)
         ExportReportToPdf(rep, out);
     state.counters["chars_per_s"] = benchmark::Counter(double(length), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_LongCellToPdf)->Arg(50000)->Arg(200000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongCellToPdf)
+    ->Args({50000, 0})
+    ->Args({200000, 0})
+    ->Args({50000, 1})
+    ->Args({200000, 1})
+    ->ArgNames({"chars", "cyrillic"})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -112,6 +112,17 @@ std::shared_ptr<const TrueTypeFace> TrueTypeFace::Load(const QString& File)
     face->PostScriptName = QFileInfo(File).completeBaseName();
     if (!face->ReadCmap())
         return nullptr;
+    // Text is looked up a character at a time: the basic plane at once.
+    face->FBmp.assign(0x10000, 0);
+    std::vector<bool> seen(0x10000, false);
+    for (const Range& r : face->FRanges) {
+        for (char32_t c = r.first; c <= r.last && c < 0x10000; ++c) {
+            if (!seen[c]) { // the first range of a code holds it
+                seen[c] = true;
+                face->FBmp[c] = quint16(face->GlyphIn(r, c));
+            }
+        }
+    }
     return face;
 }
 
@@ -181,18 +192,29 @@ bool TrueTypeFace::ReadCmap()
 
 int TrueTypeFace::GlyphOf(char32_t Code) const
 {
+    if (Code < FBmp.size())
+        return FBmp[Code];
+    return LookUp(Code);
+}
+
+int TrueTypeFace::LookUp(char32_t Code) const
+{
     for (const Range& r : FRanges) {
-        if (Code < r.first || Code > r.last)
-            continue;
-        int glyph = (int(Code) + r.delta) & 0xFFFF;
-        if (r.glyphsAt) {
-            glyph = U16(FData, r.glyphsAt + 2 * (Code - r.first));
-            if (glyph != 0)
-                glyph = (glyph + r.delta) & 0xFFFF;
-        }
-        return glyph > 0 && glyph < FGlyphCount ? glyph : 0;
+        if (Code >= r.first && Code <= r.last)
+            return GlyphIn(r, Code);
     }
     return 0;
+}
+
+int TrueTypeFace::GlyphIn(const Range& r, char32_t Code) const
+{
+    int glyph = (int(Code) + r.delta) & 0xFFFF;
+    if (r.glyphsAt) {
+        glyph = U16(FData, r.glyphsAt + 2 * (Code - r.first));
+        if (glyph != 0)
+            glyph = (glyph + r.delta) & 0xFFFF;
+    }
+    return glyph > 0 && glyph < FGlyphCount ? glyph : 0;
 }
 
 int TrueTypeFace::Width(int Glyph) const

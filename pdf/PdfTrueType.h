@@ -45,6 +45,9 @@ private:
     bool ReadCmap();
     // Glyph Glyph's outline bytes within the file.
     Table GlyphData(int Glyph) const;
+    int LookUp(char32_t Code) const;
+    struct Range;
+    int GlyphIn(const Range& R, char32_t Code) const;
 
     QByteArray FData;
     std::vector<std::pair<QByteArray, Table>> FTables;
@@ -59,6 +62,7 @@ private:
         quint32 glyphsAt; // format 4: offset of the glyph index array entry for first, or 0
     };
     std::vector<Range> FRanges;
+    std::vector<quint16> FBmp; // the glyph of every code of the basic plane
 };
 
 // The Liberation face that draws what a standard font's glyphs cannot (the
