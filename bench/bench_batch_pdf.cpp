@@ -16,6 +16,10 @@
 // workbook and the PDF of the same report side by side ("ratio" the
 // workbook's time over the PDF's). BM_ExportReportToPdf is a
 // synthetic 30-page report of four framed cells a band and a logo a page.
+// BM_LongCellToPdf is one template cell of 50,000 and 200,000 characters
+// (Latin or Cyrillic words, with a line break every 40 words): "chars_per_s" and the processor
+// time per character stay flat when the PDF of a text is written in time
+// proportional to its length.
 //
 // The files go to a real folder beside this program, as the user's do: the
 // sync of the file and its folder is part of what the user waits on.
@@ -398,6 +402,40 @@ void BM_ExportReportToPdf(benchmark::State& state)
     state.SetLabel("30 pages");
 }
 BENCHMARK(BM_ExportReportToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_LongCellToPdf(benchmark::State& state)
+{
+    fc::pdf::RegisterPdfClasses();
+    const auto dir = outputFolder();
+    const qsizetype length = state.range(0);
+    QString text;
+    // Latin words, or Cyrillic ones that the embedded companion font draws.
+    const QString stem = state.range(1) ? QStringLiteral("слово") : QStringLiteral("parola");
+    for (int word = 0; text.size() < length; ++word)
+        text += stem + QString::number(word % 97) + (word % 40 == 39 ? u'\n' : u' ');
+    text.truncate(length);
+    TARRep rep;
+    TARBand* band = rep.AddBand();
+    band->ClearCells();
+    band->SetHeight(800);
+    TARCell* cell = band->AddCell();
+    cell->SetWidth(700);
+    cell->SetFontName(QStringLiteral("Arial"));
+    cell->SetFontSize(8);
+    cell->SetValue(text);
+    const QString out = dir->filePath(QStringLiteral("long.pdf"));
+    for (auto _ : state)
+        ExportReportToPdf(rep, out);
+    state.counters["chars_per_s"] = benchmark::Counter(double(length), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LongCellToPdf)
+    ->Args({50000, 0})
+    ->Args({200000, 0})
+    ->Args({50000, 1})
+    ->Args({200000, 1})
+    ->ArgNames({"chars", "cyrillic"})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

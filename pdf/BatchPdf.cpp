@@ -16,6 +16,7 @@
 #include "platform/Random.h"
 #include "platform/WaitCursor.h"
 #include "report/ARRep.h"
+#include "report/ARRepCommon.h"
 
 namespace {
 const QChar kCR(u'\r');
@@ -85,6 +86,131 @@ QString WrapText(const QString& Text, int MaxCol)
     return result;
 }
 
+namespace {
+
+// The first line of WrapText(text[from, to), maxCol) found without wrapping
+// the rest: the wrap decides a line's break from the characters up to the
+// fit and a few past it, from the last characters of the paragraph that it
+// never breaks at, and from whether an open quote closes before the end.
+class ParagraphWrap {
+public:
+    ParagraphWrap(const QString& text, qsizetype from, qsizetype to) : t_(text), from_(from), to_(to)
+    {
+        lastKept_ = to - 1;
+        while (lastKept_ >= from && Passed(lastKept_))
+            --lastKept_;
+    }
+
+    // The length of the line WrapText ends with its first CR from start,
+    // or -1 when it puts none there.
+    qsizetype FirstBreak(qsizetype start, qsizetype maxCol)
+    {
+        const qsizetype len = to_ - start;
+        // Positions count from 1 within the rest of the paragraph, as in the rule.
+        auto at = [&](qsizetype p) { return t_.at(start + p - 1); };
+        auto breaksAt = [&](qsizetype p) {
+            const QChar c = at(p);
+            return IsBreakChar(c) &&
+                   !(c != u'+' && !c.isSpace() && p > 1 && p < len && IsDigit(at(p - 1)) && IsDigit(at(p + 1)));
+        };
+        qsizetype pos = 1, breakPos = 0;
+        QChar quote;
+        while (pos <= len) {
+            const QChar c = at(pos);
+            if (quote.isNull() && breaksAt(pos)) {
+                breakPos = pos;
+            } else if (IsQuoteChar(c)) {
+                if (c == quote)
+                    quote = QChar();
+                else if (quote.isNull())
+                    quote = c;
+            }
+            ++pos;
+            // On a line's first scan the column is the position.
+            const bool past = pos > maxCol;
+            if (quote.isNull() && past && breakPos > 1) {
+                // A CR goes in only when something follows that is not
+                // passed over as a break.
+                const bool more = IsQuoteChar(c) ? pos <= len : lastKept_ >= start + pos - 1;
+                return more ? breakPos : -1;
+            }
+            if (past) {
+                // Inside quotes the wrap waits for the closing one, and then
+                // breaks after the last break before them.
+                if (!quote.isNull())
+                    return breakPos > 1 && ClosesBeforeEnd(quote, start + pos - 2) ? breakPos : -1;
+                // No break yet: one after a character beyond the fit that
+                // is not blank is not taken.
+                if (pos - 1 > maxCol && !c.isSpace())
+                    return -1;
+            }
+        }
+        return -1;
+    }
+
+private:
+    // A character the wrap passes over after a break (within the paragraph,
+    // never at its first position).
+    bool Passed(qsizetype i) const
+    {
+        const QChar c = t_.at(i);
+        if (!IsBreakChar(c))
+            return false;
+        return c == u'+' || c.isSpace() || i <= from_ || i + 1 >= to_ || !IsDigit(t_.at(i - 1)) ||
+               !IsDigit(t_.at(i + 1));
+    }
+
+    // Whether quote occurs after index i and before the paragraph's last
+    // character (the wrap adds no CR after a quote that ends the text).
+    bool ClosesBeforeEnd(QChar quote, qsizetype i)
+    {
+        const int k = quote == u'"' ? 0 : 1;
+        if (lastQuote_[k] == kUnknown) {
+            qsizetype j = to_ - 2;
+            while (j >= from_ && t_.at(j) != quote)
+                --j;
+            lastQuote_[k] = j;
+        }
+        return lastQuote_[k] > i;
+    }
+
+    static constexpr qsizetype kUnknown = -2;
+    const QString& t_;
+    qsizetype from_, to_;
+    qsizetype lastKept_;
+    qsizetype lastQuote_[2] = {kUnknown, kUnknown};
+};
+
+} // namespace
+
+void WrapParagraph(const QString& Text, qsizetype From, qsizetype To, const std::function<int(qsizetype)>& Fit,
+                   const std::function<void(qsizetype, qsizetype)>& Line)
+{
+    ParagraphWrap wrap(Text, From, To);
+    qsizetype start = From;
+    while (start < To) {
+        const qsizetype n = Fit(start);
+        qsizetype cr = wrap.FirstBreak(start, n);
+        // The wrap breaks after the last break character that fits, or, with
+        // none, after the next one: then the line is cut where it stops
+        // fitting (a blank beyond it shows nothing), and the rest is wrapped
+        // anew.
+        if (cr > n) {
+            for (qsizetype i = start + n; i < start + cr; ++i) {
+                if (!Text.at(i).isSpace()) {
+                    cr = -1;
+                    break;
+                }
+            }
+        }
+        // A cell narrower than one character still takes one per line, so
+        // that the text always comes to an end.
+        const qsizetype length = cr >= 0 ? cr : qMax<qsizetype>(n, 1);
+        Line(start, length);
+        start += length;
+    }
+}
+
 } // namespace fc::pdf
 
 namespace {
@@ -146,6 +272,12 @@ private:
         QString fontName = cell.FontName();
         if (cell.FontStyle() & fsBold)
             fontName += QStringLiteral("-Bold");
+        // A size the canvas refuses is told with the cell that has it.
+        if (!TPdfCanvasAttribute::FontSizeInRange(float(cell.FontSize())))
+            throw EPdfInvalidValue(QStringLiteral("Band \"%1\", cell %2: SetFontSize --invalid font size %3")
+                                       .arg(band.Name())
+                                       .arg(index + 1)
+                                       .arg(cell.FontSize()));
         canvas_->SetFont(fontName, float(cell.FontSize()));
 
         const int left = band.CellLeft(index);
@@ -153,43 +285,24 @@ private:
         const int w = HorzPoints(band.CellRight(index) - left);
         const int fontSize = cell.FontSize();
         int off = fontSize;
-        QString s = cell.S();
+        const QString s = cell.S();
 
-        // Lines the text breaks itself are drawn as they are, however long.
-        for (qsizetype cr = s.indexOf(kCR); cr >= 0; cr = s.indexOf(kCR)) {
-            DrawPdfTextLine(x, y_ - off, w, s.left(cr + 1), cell.HAlign());
-            s = s.mid(cr + 1);
-            off += fontSize;
-        }
-        // The rest is wrapped to the cell's width less 1 point at either
-        // side, so that a line ends as far inside the right frame line as it
-        // starts inside the left one.
+        // Each line of the text (CR, LF or CR LF end one) is wrapped to the
+        // cell's width less 1 point at either side, so that a line ends as
+        // far inside the right frame line as it starts inside the left one.
         const float wrapWidth = float(qMax(0, w - 2));
-        do {
-            int n = canvas_->MeasureText(s, wrapWidth);
-            s = WrapText(s, n);
-            qsizetype cr = s.indexOf(kCR);
-            // The wrap breaks after the last break character that fits, or,
-            // with none, after the next one: then the line is cut where it
-            // stops fitting (a blank beyond it shows nothing), and the rest
-            // is wrapped anew.
-            if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty())
-                cr = -1;
-            if (cr >= 0)
-                n = int(cr + 1);
-            // A cell narrower than one character still takes one per line,
-            // so that the text always comes to an end.
-            n = qMax(n, 1);
-            DrawPdfTextLine(x, y_ - off, w, s.left(n), cell.HAlign());
-            s = s.mid(n);
-            // Every CR left was put in by this wrap, for lines of this
-            // line's length: the rest is wrapped afresh, or its lines would
-            // end early, a word or two to a line, until the text ran below
-            // its band. One where the next line starts marks the break just
-            // made and would draw an empty line.
-            s.remove(kCR);
-            off += fontSize;
-        } while (!s.isEmpty());
+        ar::ForEachTextLine(s, [&](qsizetype from, qsizetype to) {
+            if (from == to) {
+                off += fontSize;
+                return;
+            }
+            fc::pdf::WrapParagraph(
+                s, from, to, [&](qsizetype start) { return canvas_->MeasureText(s, start, to, wrapWidth); },
+                [&](qsizetype start, qsizetype length) {
+                    DrawPdfTextLine(x, y_ - off, w, s.mid(start, length), cell.HAlign());
+                    off += fontSize;
+                });
+        });
 
         DrawPicture(cell, x);
         DrawPdfCellBorders(band, index);
@@ -259,10 +372,6 @@ private:
     {
         if (line.isEmpty())
             return;
-        if (line.endsWith(kCR) || line.endsWith(kLF))
-            line.chop(1);
-        if (!line.isEmpty() && (line.startsWith(kCR) || line.startsWith(kLF)))
-            line.remove(0, 1);
         const int len = int(line.size());
         // The text starts 1 point inside the left frame line but the width
         // reaches 1 point past the right one: aligned text is padded within

@@ -4,6 +4,7 @@
 // starting only at a band that carries the page-break state.
 
 #include <QString>
+#include <functional>
 
 class TARRep;
 
@@ -18,4 +19,11 @@ namespace fc::pdf {
 // blank, "-", ".", "/") that keeps a line within MaxCol columns; text in
 // double quotes or apostrophes is not broken, an existing CR ends a line.
 QString WrapText(const QString& Text, int MaxCol);
+
+// The lines the PDF draws of text[From, To), a paragraph without line
+// breaks, by the rule above: Fit(start) is how many characters from start fit
+// a line, Line(start, length) takes each line in turn. Each line costs the
+// characters it scans, not the rest of the paragraph.
+void WrapParagraph(const QString& Text, qsizetype From, qsizetype To, const std::function<int(qsizetype)>& Fit,
+                   const std::function<void(qsizetype, qsizetype)>& Line);
 } // namespace fc::pdf

@@ -442,6 +442,8 @@ void TPdfDoc::WriteDocument(const std::function<void(QByteArray&)>& Flush)
 
     FInfo->SetModDate();
     FCatalog->SaveOpenAction();
+    for (TPdfFont* font : FFontList)
+        font->BeforeSave();
     if (FOutlineRoot)
         FOutlineRoot->Save();
 
@@ -559,14 +561,14 @@ void TPdfCanvasAttribute::SetLeading(float Value)
         FLeading = Value;
 }
 
-int TPdfCanvasAttribute::MeasureText(const QString& Text, float Width) const
+int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
 {
     if (!FFont)
         throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
     float total = 0;
     int count = 0;
-    const int len = int(Text.size());
-    for (int i = 1; i <= len; ++i) {
+    const int len = int(To);
+    for (int i = int(From) + 1; i <= len; ++i) {
         float w = float(FFont->GetCharWidth(Text, i)) * FFontSize / 1000;
         if (FHorizontalScaling != 100)
             w = float(FHorizontalScaling) * w / 100;
@@ -639,6 +641,14 @@ void TPdfCanvas::MoveTextPoint(double X, double Y) { WriteOperator({X, Y}, "Td")
 
 void TPdfCanvas::ShowText(const QString& Text)
 {
+    if (auto* font = dynamic_cast<TPdfType1Font*>(FAttr->Font()); font && FCurrentPage && FContents) {
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            if (font->CompanionGlyph(Text, i)) {
+                ShowMixedText(*font, Text);
+                return;
+            }
+        }
+    }
     if (HasMultiByteChar(Text)) {
         WriteContent('<' + StrToHex(ToWinAnsi(Text)) + "> Tj\n");
     } else if (FCurrentPage && FContents) {
@@ -646,6 +656,48 @@ void TPdfCanvas::ShowText(const QString& Text)
         out.append('(');
         AppendEscapedWinAnsi(out, Text);
         out.append(") Tj\n", 5);
+    }
+}
+
+// The runs of WinAnsi text in the font itself, the runs of other letters in
+// its companion (glyph numbers in hexadecimal), the font selected again
+// after each: the text state keeps the font the canvas set.
+void TPdfCanvas::ShowMixedText(TPdfType1Font& Font, const QString& Text)
+{
+    TPdfName* resName = Font.Data()->NameByName(QStringLiteral("Name"));
+    const QByteArray own = EscapeName(ToWinAnsi(resName ? resName->Value() : QString()));
+    const QString companion = Font.UseCompanion(FOwnerDoc->ObjectMgr());
+    TPdfDictionary* fonts = FOwnerDoc->GetResource(GetPage(), QStringLiteral("Font"));
+    if (fonts && !fonts->ValueByName(companion))
+        fonts->AddItem(companion, Font.CompanionData());
+    const QByteArray size = FloatToPdfStr(FAttr->FontSize());
+    QByteArray& out = FContents->Stream();
+    const qsizetype n = Text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && !Font.CompanionGlyph(Text, j))
+            ++j;
+        if (j > i) {
+            out.append('(');
+            AppendEscapedWinAnsi(out, Text.mid(i, j - i));
+            out.append(") Tj\n", 5);
+        }
+        if (j >= n)
+            break;
+        out.append('/' + EscapeName(ToWinAnsi(companion)) + ' ' + size + " Tf\n<");
+        while (j < n) {
+            const int glyph = Font.CompanionGlyph(Text, j);
+            if (!glyph)
+                break;
+            const bool pair = Text.at(j).isHighSurrogate();
+            Font.NoteCompanionGlyph(glyph, pair ? QChar::surrogateToUcs4(Text.at(j), Text.at(j + 1))
+                                                : char32_t(Text.at(j).unicode()));
+            out.append(QByteArray::number(glyph, 16).toUpper().rightJustified(4, '0'));
+            j += pair ? 2 : 1;
+        }
+        out.append("> Tj\n/" + own + ' ' + size + " Tf\n");
+        i = j;
     }
 }
 

@@ -15,6 +15,7 @@
 
 class TPdfDoc;
 class TPdfFont;
+class TPdfType1Font;
 
 class TPdfXrefEntry {
 public:
@@ -184,7 +185,9 @@ public:
     void SetLeading(float Value);            // 0 to 300
 
     // How many leading characters of Text fit Width points with the font.
-    int MeasureText(const QString& Text, float Width) const;
+    int MeasureText(const QString& Text, float Width) const { return MeasureText(Text, 0, Text.size(), Width); }
+    // The same of Text[From, To), measured in place.
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const;
 
     static bool FontSizeInRange(float Value) { return Value >= 0 && Value <= 300; }
 
@@ -230,9 +233,14 @@ public:
     void TextOut(double X, double Y, const QString& Text);
     void DrawXObject(double X, double Y, double Width, double Height, const QString& Name);
     int MeasureText(const QString& Text, float Width) const { return FAttr->MeasureText(Text, Width); }
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
+    {
+        return FAttr->MeasureText(Text, From, To, Width);
+    }
 
 private:
     void WriteContent(const QByteArray& S);
+    void ShowMixedText(TPdfType1Font& Font, const QString& Text);
     // Operands, each followed by a blank, then the operator and a newline.
     void WriteOperator(std::initializer_list<double> Operands, const char* Operator);
     TPdfStream* FContents = nullptr;

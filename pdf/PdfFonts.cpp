@@ -1,5 +1,8 @@
 #include "PdfFonts.h"
 
+#include <set>
+
+#include "PdfTrueType.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -32,10 +35,186 @@ int TPdfType1Font::GetCharWidth(const QString& Text, int Pos) const
 {
     if (Pos < 1 || Pos > Text.size())
         return 0;
-    const int code = fc::pdf::WinAnsiCodeAt(Text, Pos - 1);
+    int code = fc::pdf::WinAnsiCodeOf(Text, Pos - 1);
+    if (code == -2) {
+        // Measured with the font that draws it.
+        if (const int glyph = CompanionGlyph(Text, Pos - 1))
+            return Companion()->Width(glyph);
+        code = '?';
+    }
     if (code < 32)
         return 0; // control characters, and the second half of a surrogate pair
     return FWidths[code];
+}
+
+const fc::pdf::TrueTypeFace* TPdfType1Font::Companion() const
+{
+    if (!FCompanionLooked) {
+        FCompanionLooked = true;
+        FCompanion = fc::pdf::CompanionFace(FFace);
+    }
+    return FCompanion.get();
+}
+
+int TPdfType1Font::CompanionGlyph(const QString& Text, qsizetype Index) const
+{
+    if (fc::pdf::WinAnsiCodeOf(Text, Index) != -2)
+        return 0;
+    const fc::pdf::TrueTypeFace* face = Companion();
+    if (!face)
+        return 0;
+    const QChar c = Text.at(Index);
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate())
+        code = QChar::surrogateToUcs4(c, Text.at(Index + 1));
+    else if (c.isSurrogate())
+        return 0;
+    return face->GlyphOf(code);
+}
+
+namespace {
+// Six capital letters that name a subset after its glyphs, the same for the
+// same glyphs in every run.
+QString SubsetTag(const QString& Name, const std::map<int, char32_t>& Glyphs)
+{
+    quint32 h = 2166136261u;
+    auto mix = [&h](quint32 v) {
+        for (int k = 0; k < 4; ++k) {
+            h ^= (v >> (8 * k)) & 0xFF;
+            h *= 16777619u;
+        }
+    };
+    for (QChar c : Name)
+        mix(c.unicode());
+    for (const auto& g : Glyphs)
+        mix(quint32(g.first));
+    QString tag;
+    for (int k = 0; k < 6; ++k) {
+        tag += QChar(u'A' + h % 26);
+        h /= 26;
+    }
+    return tag;
+}
+
+QByteArray Hex4(quint32 v)
+{
+    return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray Utf16Hex(char32_t code)
+{
+    const QString s = QString::fromUcs4(&code, 1);
+    QByteArray out;
+    for (QChar c : s)
+        out += Hex4(c.unicode());
+    return out;
+}
+} // namespace
+
+QString TPdfType1Font::UseCompanion(TPdfXref* AXref)
+{
+    const QString name = Data()->NameByName(QStringLiteral("Name"))->Value() + QStringLiteral("U");
+    if (FType0)
+        return name;
+    const fc::pdf::TrueTypeFace* face = Companion();
+    FFontFile = new TPdfStream(AXref);
+    AXref->AddObject(FFontFile);
+    FFontFile->Attributes()->AddItem(QStringLiteral("Filter"), new TPdfName(QStringLiteral("FlateDecode")));
+
+    FDescriptor = new TPdfDictionary(AXref);
+    AXref->AddObject(FDescriptor);
+    FDescriptor->AddItem(QStringLiteral("Type"), new TPdfName(QStringLiteral("FontDescriptor")));
+    FDescriptor->AddItem(QStringLiteral("FontName"), new TPdfName(face->PostScriptName));
+    const int family = FFace / 4, style = FFace % 4;
+    int flags = 32; // not symbolic: the standard Latin glyphs
+    if (face->FixedPitch)
+        flags |= 1;
+    if (family == 2)
+        flags |= 2; // serif
+    if (style >= 2)
+        flags |= 64; // italic
+    FDescriptor->AddItem(QStringLiteral("Flags"), new TPdfNumber(flags));
+    FDescriptor->AddItem(QStringLiteral("FontBBox"),
+                         TPdfArray::CreateNumArray(AXref, {face->BBox[0], face->BBox[1], face->BBox[2], face->BBox[3]}));
+    FDescriptor->AddItem(QStringLiteral("ItalicAngle"), new TPdfNumber(face->ItalicAngle));
+    FDescriptor->AddItem(QStringLiteral("Ascent"), new TPdfNumber(face->Ascent));
+    FDescriptor->AddItem(QStringLiteral("Descent"), new TPdfNumber(face->Descent));
+    FDescriptor->AddItem(QStringLiteral("CapHeight"), new TPdfNumber(face->CapHeight));
+    FDescriptor->AddItem(QStringLiteral("StemV"), new TPdfNumber(style % 2 ? 140 : 80));
+    FDescriptor->AddItem(QStringLiteral("FontFile2"), FFontFile);
+
+    FToUnicode = new TPdfStream(AXref);
+    AXref->AddObject(FToUnicode);
+
+    FCIDFont = new TPdfDictionary(AXref);
+    AXref->AddObject(FCIDFont);
+    FCIDFont->AddItem(QStringLiteral("Type"), new TPdfName(QStringLiteral("Font")));
+    FCIDFont->AddItem(QStringLiteral("Subtype"), new TPdfName(QStringLiteral("CIDFontType2")));
+    FCIDFont->AddItem(QStringLiteral("BaseFont"), new TPdfName(face->PostScriptName));
+    auto* info = new TPdfDictionary(AXref);
+    info->AddItem(QStringLiteral("Registry"), new TPdfText(QStringLiteral("Adobe")));
+    info->AddItem(QStringLiteral("Ordering"), new TPdfText(QStringLiteral("Identity")));
+    info->AddItem(QStringLiteral("Supplement"), new TPdfNumber(0));
+    FCIDFont->AddItem(QStringLiteral("CIDSystemInfo"), info);
+    FCIDFont->AddItem(QStringLiteral("FontDescriptor"), FDescriptor);
+    FCIDFont->AddItem(QStringLiteral("W"), new TPdfArray(AXref));
+    FCIDFont->AddItem(QStringLiteral("CIDToGIDMap"), new TPdfName(QStringLiteral("Identity")));
+
+    FType0 = new TPdfDictionary(AXref);
+    AXref->AddObject(FType0);
+    FType0->AddItem(QStringLiteral("Type"), new TPdfName(QStringLiteral("Font")));
+    FType0->AddItem(QStringLiteral("Subtype"), new TPdfName(QStringLiteral("Type0")));
+    FType0->AddItem(QStringLiteral("BaseFont"), new TPdfName(face->PostScriptName));
+    FType0->AddItem(QStringLiteral("Encoding"), new TPdfName(QStringLiteral("Identity-H")));
+    auto* descendants = new TPdfArray(AXref);
+    descendants->AddItem(FCIDFont);
+    FType0->AddItem(QStringLiteral("DescendantFonts"), descendants);
+    FType0->AddItem(QStringLiteral("ToUnicode"), FToUnicode);
+    return name;
+}
+
+void TPdfType1Font::BeforeSave()
+{
+    if (!FType0 || FUsed == FSaved)
+        return;
+    FSaved = FUsed;
+    const fc::pdf::TrueTypeFace* face = Companion();
+    TPdfObjectMgr* xref = FType0->ObjectMgr();
+    const QString baseFont = SubsetTag(face->PostScriptName, FUsed) + u'+' + face->PostScriptName;
+    for (TPdfDictionary* d : {FType0, FCIDFont})
+        d->NameByName(QStringLiteral("BaseFont"))->SetValue(baseFont);
+    FDescriptor->NameByName(QStringLiteral("FontName"))->SetValue(baseFont);
+
+    // Widths of the glyphs drawn, as the text was measured with them.
+    auto* widths = new TPdfArray(xref);
+    std::set<int> glyphs;
+    for (const auto& [glyph, code] : FUsed) {
+        glyphs.insert(glyph);
+        widths->AddItem(new TPdfNumber(glyph));
+        widths->AddItem(TPdfArray::CreateNumArray(xref, {face->Width(glyph)}));
+    }
+    FCIDFont->AddItem(QStringLiteral("W"), widths);
+
+    const QByteArray file = face->Subset(glyphs);
+    FFontFile->Attributes()->AddItem(QStringLiteral("Length1"), new TPdfNumber(int(file.size())));
+    // The zlib stream that FlateDecode reads, without Qt's length in front.
+    FFontFile->Stream() = qCompress(file, 9).mid(4);
+
+    // What a reader gives back for each glyph when the text is copied.
+    QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    auto it = FUsed.begin();
+    while (it != FUsed.end()) {
+        QByteArray block;
+        int n = 0;
+        for (; it != FUsed.end() && n < 100; ++it, ++n)
+            block += '<' + Hex4(quint32(it->first)) + "> <" + Utf16Hex(it->second) + ">\n";
+        cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    FToUnicode->Stream() = cmap;
 }
 
 void TPdfType1Font::InitStandard(TPdfXref* AXref, const char* BaseFont, int Face)
@@ -58,6 +237,7 @@ void TPdfType1Font::InitStandard(TPdfXref* AXref, const char* BaseFont, int Face
     for (int i = 0; i < 224; ++i)
         widths[i] = kStdFaceWidths[i][Face];
     dict->AddInternalItem(QStringLiteral("Widths"), TPdfArray::CreateNumArray(AXref, widths, 224));
+    FFace = Face;
     SetData(dict);
 }
 

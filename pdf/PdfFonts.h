@@ -1,9 +1,14 @@
 #pragma once
 // The standard Type 1 fonts that every PDF reader has built in: no font data
 // is embedded, only a dictionary naming the font, and a WinAnsiEncoding
-// width table that the canvas measures text with.
+// width table that the canvas measures text with. Letters WinAnsi does not
+// hold (Polish, Czech, Greek, Cyrillic, symbols) are drawn by a companion
+// font of each standard font: the Liberation face of the same family and
+// style, embedded with the glyphs the document draws.
 
 #include <QString>
+#include <map>
+#include <memory>
 
 #include "PdfDoc.h"
 
@@ -14,10 +19,17 @@ public:
     const QString& Name() const { return FName; }
     // Width of the character at Pos (1-based) in 1/1000 of the font size.
     virtual int GetCharWidth(const QString& Text, int Pos) const;
+    // Brings what depends on the text drawn so far up to date before the
+    // document is written.
+    virtual void BeforeSave() {}
 
 private:
     QString FName;
 };
+
+namespace fc::pdf {
+class TrueTypeFace;
+}
 
 class TPdfType1Font : public TPdfFont {
 public:
@@ -29,14 +41,38 @@ public:
     quint8 LastChar() const { return FLastChar; }
     quint16 Width(int Code) const { return FWidths[Code & 255]; }
 
+    // The companion font's glyph for the character at Index (0-based; a
+    // surrogate pair at its first half), or 0 when WinAnsi holds the
+    // character or the companion has no glyph for it (then drawn as "?").
+    int CompanionGlyph(const QString& Text, qsizetype Index) const;
+    // The resource name of the companion font, made with its objects on
+    // first use; the glyph drawn for Code is kept for the file.
+    QString UseCompanion(TPdfXref* AXref);
+    void NoteCompanionGlyph(int Glyph, char32_t Code) { FUsed.emplace(Glyph, Code); }
+    TPdfDictionary* CompanionData() const { return FType0; }
+    void BeforeSave() override;
+
 protected:
     // Makes, numbers and fills the dictionary of a standard font.
     void InitStandard(TPdfXref* AXref, const char* BaseFont, int Face);
 
 private:
+    const fc::pdf::TrueTypeFace* Companion() const;
+
     quint8 FFirstChar = 0;
     quint8 FLastChar = 0;
     quint16 FWidths[256] = {};
+    int FFace = -1;
+    mutable std::shared_ptr<const fc::pdf::TrueTypeFace> FCompanion;
+    mutable bool FCompanionLooked = false;
+    // The companion's objects (the cross-reference table owns them).
+    TPdfDictionary* FType0 = nullptr;
+    TPdfDictionary* FCIDFont = nullptr;
+    TPdfDictionary* FDescriptor = nullptr;
+    TPdfStream* FFontFile = nullptr;
+    TPdfStream* FToUnicode = nullptr;
+    std::map<int, char32_t> FUsed; // glyph to the character first drawn with it
+    std::map<int, char32_t> FSaved; // what the objects were last made for
 };
 
 #define FC_PDF_STD_FONT(Cls)                                      \

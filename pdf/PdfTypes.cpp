@@ -340,18 +340,24 @@ int CodeOf(char16_t u)
         if (kCp1252High[i] != 0 && kCp1252High[i] == u)
             return 0x80 + i;
     }
-    return '?';
+    return -2;
 }
 } // namespace
 
-int WinAnsiCodeAt(const QString& text, qsizetype index)
+int WinAnsiCodeOf(const QString& text, qsizetype index)
 {
     const QChar c = text.at(index);
     if (c.isLowSurrogate() && index > 0 && text.at(index - 1).isHighSurrogate())
         return -1;
     if (c.isSurrogate())
-        return '?';
+        return -2;
     return CodeOf(c.unicode());
+}
+
+int WinAnsiCodeAt(const QString& text, qsizetype index)
+{
+    const int code = WinAnsiCodeOf(text, index);
+    return code == -2 ? '?' : code;
 }
 
 QByteArray ToWinAnsi(const QString& text)

@@ -261,6 +261,9 @@ namespace fc::pdf {
 // the thin and narrow no-break spaces, "?" for anything else, and -1 for the
 // second half of a surrogate pair (the pair gives one "?").
 int WinAnsiCodeAt(const QString& text, qsizetype index);
+// The same, but -2 for a character WinAnsi does not hold (a surrogate pair
+// at its first half).
+int WinAnsiCodeOf(const QString& text, qsizetype index);
 QByteArray ToWinAnsi(const QString& text);
 
 QByteArray EscapeText(const QByteArray& S);

@@ -77,6 +77,7 @@ private:
     void collectModels();
     // Tells that the template at path cannot make this report.
     void templateDanneggiato(const QString& path, const QString& detail) const;
+    static bool testoUtf16(const QString& path);
     const TReportInputs& in_;
     TFormPrew& form_;
     TARUserRep& rep_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPointer>
@@ -271,8 +272,26 @@ bool ReportFrame::Run(const std::function<void()>& page)
     rep_.ClearVars();
     rep_.Clear();
     if (rep_.Template()->BandCount() == 0) {
-        templateDanneggiato(path, Msg(QStringLiteral("The template holds no bands")));
+        templateDanneggiato(path, Msg(testoUtf16(path) ? QStringLiteral(
+                                                              "The file is UTF-16 text: templates are read as ANSI or UTF-8 text")
+                                                        : QStringLiteral("The template holds no bands")));
         return false;
+    }
+    // A font size the outputs cannot draw (the PDF's end at 300 points) is
+    // told with its band and cell before anything is built.
+    const TARRep& modello = *rep_.Template();
+    for (int b = 0; b < modello.BandCount(); ++b) {
+        const TARBand& band = *modello.GetBandItem(b);
+        for (int c = 0; c < band.CellCount(); ++c) {
+            const int size = band.GetCell(c)->FontSize();
+            if (size < 1 || size > 300) {
+                templateDanneggiato(path, Msg(QStringLiteral("Band \"%1\", cell %2: the font size %3 is outside 1 to 300"))
+                                              .arg(band.Name())
+                                              .arg(c + 1)
+                                              .arg(size));
+                return false;
+            }
+        }
     }
     missing_.clear();
     dlg_->show();
@@ -305,6 +324,29 @@ bool ReportFrame::Run(const std::function<void()>& page)
     form_.ReportCostruito();
     form_.show();
     return true;
+}
+
+// Whether a file begins as UTF-16 text: a byte order mark, or every other
+// byte nothing in the characters of the ASCII range a template is made of.
+bool ReportFrame::testoUtf16(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(512);
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    const qsizetype pairs = head.size() / 2;
+    if (pairs < 4)
+        return false;
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
+        if (head[i] == '\0' && head[i + 1] != '\0')
+            ++even;
+        else if (head[i] != '\0' && head[i + 1] == '\0')
+            ++odd;
+    }
+    return qMax(even, odd) * 10 >= pairs * 9;
 }
 
 void ReportFrame::templateDanneggiato(const QString& path, const QString& detail) const

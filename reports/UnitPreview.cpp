@@ -143,13 +143,25 @@ QString TFormPrew::NomePdfProposto(const QString& riferimento)
 {
     if (riferimento.isEmpty())
         return QStringLiteral("Report.pdf");
+    // File names are Unicode: every letter and sign is kept. Replaced are
+    // the folder separator, control characters (line breaks of a reference
+    // pasted over several lines), the characters the file systems of the
+    // disks a report is handed on with refuse (\ : * ? " < > |), a half of a
+    // UTF-16 pair alone, and a leading point, which would hide the file.
     QString s = riferimento;
-    for (QChar& c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
         const char16_t u = c.unicode();
-        const bool keep = u == u' ' || u == u'-' || u == u'_' || (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') ||
-                          (u >= u'A' && u <= u'Z');
-        if (!keep)
-            c = u'_';
+        bool keep = u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && !QStringView(u"/\\:*?\"<>|").contains(c);
+        if (c.isHighSurrogate()) {
+            keep = i + 1 < s.size() && s.at(i + 1).isLowSurrogate();
+            if (keep)
+                ++i;
+        } else if (c.isLowSurrogate()) {
+            keep = false;
+        }
+        if (!keep || (i == 0 && u == u'.'))
+            s[i] = u'_';
     }
     // However long the reference, the name is one the system can write.
     return ar::FileNameThatFits(s, QStringLiteral(".pdf"));

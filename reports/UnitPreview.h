@@ -42,8 +42,8 @@ public:
     void Button4Click();
 
     // The proposed PDF name for a reference text: "Report.pdf" when empty,
-    // else the text with every character but blank, "-", digit, ASCII
-    // letter and "_" replaced by "_", plus ".pdf".
+    // else the text, each letter kept and what a file name cannot hold
+    // replaced by "_", plus ".pdf", cut to the length a file name may have.
     static QString NomePdfProposto(const QString& riferimento);
 
     // The export's progress in its window; true when the export is to stop

@@ -2,6 +2,7 @@
 // contents, outside checks with qpdf and the poppler tools.
 
 #include <QCursor>
+#include <map>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -180,8 +181,12 @@ TEST_F(BatchPdf, LinesOfACell)
     } cases[] = {
         {Text(QStringLiteral("one\rtwo")), {"one", "two"}},
         {Text(QStringLiteral("one\r\ntwo")), {"one", "two"}},
-        // Lines of the text itself are never wrapped.
-        {Text(QStringLiteral("a very long first line of text\rb"), 30), {"a very long first line of text", "b"}},
+        // A line feed ends a line as a CR does, alone or after one; an
+        // empty line between keeps its place.
+        {Text(QStringLiteral("one\ntwo")), {"one", "two"}},
+        {Text(QStringLiteral("a\r\nb\nc\rd\n\ne")), {"a", "b", "c", "d", "", "e"}},
+        // Each line of the text wraps on its own, as the preview wraps it.
+        {fixed(QStringLiteral("ABCDEFGHIJ KL\nMN"), 70), {"ABCDEFGH", "IJ KL", "MN"}},
         // "alpha beta " fits Round(70 * 0.76) = 53 points, "g" no more.
         {Text(QStringLiteral("alpha beta gamma"), 70), {"alpha beta ", "gamma"}},
         // Without break characters the text is cut where it stops fitting.
@@ -208,6 +213,10 @@ TEST_F(BatchPdf, LinesOfACell)
         QByteArray expected;
         int y = 812;
         for (const QByteArray& line : c.lines) {
+            if (line.isEmpty()) {
+                y -= 10;
+                continue;
+            }
             QByteArray escaped = line;
             escaped.replace("(", "\\(").replace(")", "\\)");
             expected += "BT\n21 " + QByteArray::number(y) + " Td\n(" + escaped + ") Tj\nET\n";
@@ -290,10 +299,11 @@ TEST_F(BatchPdf, AlignedTextIsPaddedWithTheBlanksThatFit)
         AddBand(rep_, 100, {Text(QStringLiteral("7"), 200, c.align)});
         EXPECT_TRUE(Page1().contains("(" + QByteArray(c.blanks, ' ') + "7) Tj")) << int(c.align);
     }
-    // A line of its own wider than the cell gets no blanks.
+    // A line of its own wider than the cell (one character, which the wrap
+    // cannot cut) gets no blanks.
     rep_.ClearBands();
-    AddBand(rep_, 100, {Text(QStringLiteral("12345678901\r"), 10, ahRight)});
-    EXPECT_TRUE(Page1().contains("(12345678901) Tj"));
+    AddBand(rep_, 100, {Text(QStringLiteral("W\r"), 5, ahRight)});
+    EXPECT_TRUE(Page1().contains("(W) Tj"));
 }
 
 // Thousands separators of the system locale: a reader draws each of these
@@ -434,6 +444,51 @@ TEST_F(BatchPdf, AccentedTextReadsBack)
     const QString back = fc::test::PdfToText(pdf);
     EXPECT_TRUE(back.contains(text)) << back.toStdString();
     EXPECT_TRUE(back.contains(QStringLiteral("Portata d'acqua \"nominale\" (l/h)"))) << back.toStdString();
+}
+
+// Letters beyond code page 1252, in every family and style: drawn by the
+// Liberation face of the same family and style embedded in the file, read
+// back whole by a reader, the file clean for qpdf; and the right-aligned
+// line ends where the reader's own boxes say it ends, so the widths measured
+// are the widths drawn.
+TEST_F(BatchPdf, LettersBeyondWindows1252AreDrawnAndReadBack)
+{
+    const QStringList texts{
+        QStringLiteral("Łódź ΔT ≥ 5 K – 25 €"),
+        QStringLiteral("Zażółć gęślą jaźń"),
+        QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy"),
+        QStringLiteral("Θερμοκρασία νερού Δθ = 5 °C"),
+        QStringLiteral("Фанкойл: расход воды ≤ 1200 л/ч"),
+    };
+    for (const char* font : {"Arial", "Arial-Bold", "Times-Italic", "FixedWidth-BoldItalic"}) {
+        SCOPED_TRACE(font);
+        rep_.ClearBands();
+        for (const QString& text : texts) {
+            CellSpec c = Text(text, 700, ahRight);
+            c.font = QString::fromLatin1(font);
+            AddBand(rep_, 25, {c});
+        }
+        const QByteArray pdf = Export();
+        ExpectQpdfCheck(pdf);
+        const QStringList back = fc::test::PdfToText(pdf).split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(back, texts);
+        // Right-aligned within 1 point and a blank of the cell's inner edge,
+        // Round(700 * 0.76) + 20 - 1 = 551.
+        std::map<int, double> lineEnds; // by band: baselines 812, 792, ... from the top
+        for (const fc::test::PdfWord& w : fc::test::PdfWords(pdf)) {
+            const int band = int(std::lround((w.yMax - 30) / 19.75));
+            lineEnds[band] = qMax(lineEnds[band], w.xMax);
+        }
+        ASSERT_EQ(lineEnds.size(), size_t(texts.size()));
+        for (const auto& [y, end] : lineEnds) {
+            EXPECT_LE(end, 551.5) << y;
+            EXPECT_GE(end, 551 - 6.5) << y;
+        }
+    }
+    // A letter that no font of the program has is a "?" in the PDF.
+    rep_.ClearBands();
+    AddBand(rep_, 25, {Text(QStringLiteral("A 水 \U0001F600 B"))});
+    EXPECT_EQ(Page1(), QByteArray("/F0 10 Tf\nBT\n21 812 Td\n(A ? ? B) Tj\nET\n"));
 }
 
 class BatchPdfPicture : public BatchPdf, public ::testing::WithParamInterface<const char*> {
@@ -595,6 +650,61 @@ TEST(BatchPdfWrap, WrapText)
     }
 }
 
+// The lines of a paragraph found line by line equal those of the rule
+// applied to the whole rest of the text after every line, for random texts
+// of break characters, quotes, digits and letters of three widths.
+TEST(BatchPdfWrap, LineByLineAsTheWholeRestIsWrapped)
+{
+    const QString alphabet = QStringLiteral("aiW  -./+\"'12\t\u00a0");
+    auto width = [](QChar c) { return c == u'i' ? 1 : c == u'W' ? 3 : 2; };
+    auto fits = [&](const QString& s, qsizetype from, int room) {
+        int n = 0, total = 0;
+        for (qsizetype i = from; i < s.size() && (total += width(s[i])) <= room; ++i)
+            ++n;
+        return n;
+    };
+    // As the converter drew a text without line breaks before: the whole
+    // rest wrapped again after each line.
+    auto wholeRest = [&](QString s, int room) {
+        QStringList lines;
+        do {
+            int n = fits(s, 0, room);
+            s = fc::pdf::WrapText(s, n);
+            qsizetype cr = s.indexOf(u'\r');
+            if (cr >= 0 && cr > n && !s.mid(n, cr - n).trimmed().isEmpty())
+                cr = -1;
+            if (cr >= 0)
+                n = int(cr + 1);
+            n = qMax(n, 1);
+            QString line = s.left(n);
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+            lines << line;
+            s = s.mid(n);
+            s.remove(u'\r');
+        } while (!s.isEmpty());
+        return lines;
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    for (int k = 0; k < 20000; ++k) {
+        QString text;
+        for (int i = next(40) + 1; i > 0; --i)
+            text += alphabet[next(int(alphabet.size()))];
+        const int room = next(24);
+        // The paragraph inside a longer text, which the wrap must not see.
+        const QString around = QStringLiteral("x.") + text + QStringLiteral("'y");
+        QStringList lines;
+        fc::pdf::WrapParagraph(
+            around, 2, 2 + text.size(), [&](qsizetype start) { return fits(around.left(2 + text.size()), start, room); },
+            [&](qsizetype start, qsizetype length) { lines << around.mid(start, length); });
+        ASSERT_EQ(lines, wholeRest(text, room)) << '"' << text.toStdString() << "\" in " << room;
+    }
+}
+
 TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
 {
     const QString target = Path(QStringLiteral("report.pdf"));
@@ -624,7 +734,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     auto hugeFont = [this] {
         CellSpec c = Text(QStringLiteral("x"));
         c.size = 301;
-        AddBand(rep_, 25, {c});
+        AddBand(rep_, 25, {Text(QStringLiteral("y")), c})->SetName(QStringLiteral("Prezzi"));
     };
     const struct {
         std::function<void()> spoil;
@@ -632,7 +742,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     } cases[] = {
         {boldTimes, QStringLiteral("Class Times-Roman-Bold not found")},
         {badPicture, QStringLiteral("Picture \"%1\": Bitmap image is not valid").arg(bad)},
-        {hugeFont, QStringLiteral("SetFontSize --invalid font size")},
+        {hugeFont, QStringLiteral("Band \"Prezzi\", cell 2: SetFontSize --invalid font size 301")},
     };
     for (const auto& c : cases) {
         rep_.ClearBands();

@@ -236,6 +236,66 @@ TEST_F(LongTexts, ALongReferenceGrowsItsBandInThePreviewThePrintAndThePdf)
     }
 }
 
+// The rows of text of a PDF as a reader finds them: the words at one height
+// of a page, joined by a blank.
+QStringList pdfRows(const QString& file)
+{
+    QStringList rows;
+    int page = -1;
+    double y = -1;
+    for (const fc::test::PdfWord& w : fc::test::PdfWordsOfFile(file)) {
+        if (w.page != page || qAbs(w.yMin - y) > 2) {
+            rows << w.text;
+            page = w.page;
+            y = w.yMin;
+        } else {
+            rows.last() += u' ' + w.text;
+        }
+    }
+    return rows;
+}
+
+// A reference pasted over several lines (a line edit keeps LF and CR LF) or
+// written in any script reads back from the PDF of every report as the
+// preview shows it: each line of its own, every letter in place, inside its
+// cell, the file clean for qpdf.
+TEST_F(LongTexts, AReferenceOverSeveralLinesAndInAnyScriptReadsBackFromEveryReportsPdf)
+{
+    const QStringList references{
+        QStringLiteral("Cantiere Rossi\nVia Roma 1\nBologna"),
+        QStringLiteral("Cantiere Rossi\r\nVia Roma 1\r\nBologna"),
+        QStringLiteral("Cantiere Rossi\rVia Roma 1\rBologna"),
+        QStringLiteral("Łódź ΔT ≥ 5 K – 25 €"),
+        QStringLiteral("Zażółć gęślą jaźń\nul. Piłsudskiego 12, Kraków"),
+        QStringLiteral("Příliš žluťoučký kůň\r\nBrno – Štýřice"),
+        QStringLiteral("Θερμοκρασία νερού Δθ = 5 °C, Αθήνα"),
+        QStringLiteral("Фанкойл: расход воды ≤ 1200 л/ч\nМосква"),
+    };
+    for (const auto& r : kReports) {
+        for (const QString& reference : references) {
+            SCOPED_TRACE(std::string(r.name) + " " + reference.toStdString());
+            longModels(1, QString::fromLatin1(kDescrizioni[0]));
+            in.Riferimento = reference;
+            ASSERT_TRUE(r.build(in, form));
+            const QString file = pf.file(QStringLiteral("%1-lines.pdf").arg(QLatin1String(r.name)));
+            ExportReportToPdf(rep(), file);
+            if (qEnvironmentVariableIsSet("FC_REPORT_PDF_OUT"))
+                QFile::copy(file, qEnvironmentVariable("FC_REPORT_PDF_OUT") +
+                                      QStringLiteral("rif-%1-%2.pdf").arg(QLatin1String(r.name)).arg(references.indexOf(reference)));
+            fc::test::ExpectQpdfCheck(fc::test::readFile(file));
+            expectPdfFits(file);
+            const QStringList lines = ar::SplitTextLines(reference);
+            const QStringList rows = pdfRows(file);
+            qsizetype first = 0;
+            while (first < rows.size() && !rows[first].endsWith(lines[0]))
+                ++first;
+            ASSERT_LT(first, rows.size()) << rows.join(u'|').toStdString();
+            EXPECT_EQ(rows[first], in.CaptionRif + u' ' + lines[0]);
+            EXPECT_EQ(rows.mid(first + 1, lines.size() - 1), lines.mid(1)) << rows.join(u'|').toStdString();
+        }
+    }
+}
+
 // A reference of any length (the field has none): the PDF carries every
 // text of the report, in its order, and all of it inside the paper, however
 // many pages the reference pushes the rest of the report onto.

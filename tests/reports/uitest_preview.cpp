@@ -319,8 +319,17 @@ TEST(PreviewName, ProposedPdfName)
         const char* name;
     } cases[] = {{"", "Report.pdf"},
                  {"Hotel Nord/2", "Hotel Nord_2.pdf"},
-                 {"Città-A_1", "Citt_-A_1.pdf"},
-                 {"a.b:c", "a_b_c.pdf"}};
+                 // File names are Unicode: every letter and sign is kept.
+                 {"Città-A_1", "Città-A_1.pdf"},
+                 {"Łódź ΔT ≥ 5 K – 25 €", "Łódź ΔT ≥ 5 K – 25 €.pdf"},
+                 {"àèìòù° Ωμέγα Москва Příliš", "àèìòù° Ωμέγα Москва Příliš.pdf"},
+                 // What no file name holds, and what the file systems of
+                 // the disks a file is handed on with refuse, is replaced;
+                 // a leading point would hide the file.
+                 {"a.b:c", "a.b_c.pdf"},
+                 {"Cantiere Rossi\nVia Roma 1\r\nBologna\t2", "Cantiere Rossi_Via Roma 1__Bologna_2.pdf"},
+                 {"x\\y*z?\"<>|", "x_y_z_____.pdf"},
+                 {"..hidden", "_.hidden.pdf"}};
     for (const Case& c : cases)
         EXPECT_EQ(TFormPrew::NomePdfProposto(QString::fromUtf8(c.rif)), QString::fromUtf8(c.name)) << c.rif;
 
@@ -333,8 +342,13 @@ TEST(PreviewName, ProposedPdfName)
         {QString(251, u'a'), QString(251, u'a') + ".pdf"},
         {QString(252, u'a'), QString(251, u'a') + ".pdf"},
         {QString(4000, u'b'), QString(251, u'b') + ".pdf"},
-        {QStringLiteral("Città ").repeated(100), QStringLiteral("Citt_ ").repeated(41) + "Citt_.pdf"},
+        {QStringLiteral("Città ").repeated(100), QStringLiteral("Città ").repeated(35) + "Città.pdf"},
+        // A character is never cut in half, nor a pair of UTF-16 halves.
+        {QStringLiteral("€").repeated(100), QStringLiteral("€").repeated(83) + ".pdf"},
+        {QString::fromUcs4(U"\U0001F600").repeated(100), QString::fromUcs4(U"\U0001F600").repeated(62) + ".pdf"},
     };
+    // A half of a UTF-16 pair alone has no letter to keep.
+    EXPECT_EQ(TFormPrew::NomePdfProposto(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")), "a_b.pdf");
     for (const auto& c : longCases) {
         EXPECT_EQ(TFormPrew::NomePdfProposto(c.rif), c.name) << c.rif.size();
         EXPECT_LE(QFile::encodeName(TFormPrew::NomePdfProposto(c.rif)).size(), 255);
@@ -348,9 +362,10 @@ TEST_F(Preview, ALongReferenceGivesANameTheSystemCanWrite)
     fc::pdf::RegisterPdfClasses();
     models(2);
     ASSERT_TRUE(reportUnaVelocita(in, form));
-    for (int length : {100, 250, 251, 252, 300, 4000}) {
+    for (int length : {100, 250, 251, 252, 300, 4000})
+    for (const QString& words : {QStringLiteral("Uffici piano 2 lato nord "), QStringLiteral("Łódź ΔT ≥ 5 K – 25 € ")}) {
         SCOPED_TRACE(length);
-        const QString reference = QStringLiteral("Uffici piano 2 lato nord ").repeated(200).left(length);
+        const QString reference = words.repeated(200).left(length);
         form.TestoRiferimento = [&] { return reference; };
         const QString name = pf.file(QStringLiteral("pdf/") + TFormPrew::NomePdfProposto(reference));
         QFile::remove(name);
@@ -524,6 +539,14 @@ TEST_F(Preview, PrintToAFileProposesTheReportsOwnNameInPdf)
         EXPECT_EQ(printer.lastPrintDialog.fileName,
                   fc::ProgramFolder() + QStringLiteral("pdf/") + TFormPrew::NomePdfProposto(ref));
     }
+    // Every letter of the reference reaches the proposed name.
+    reference = in.Riferimento = QStringLiteral("Temperature àèìòù°");
+    ASSERT_TRUE(reportPannello(in, form));
+    TARPrinter::SetPreviewRunner([](TARPrinter& p) { p.Print(); });
+    form.Button3->click();
+    TARPrinter::SetPreviewRunner(nullptr);
+    EXPECT_EQ(printer.lastPrintDialog.fileName,
+              fc::ProgramFolder() + QStringLiteral("pdf/Temperature àèìòù°.pdf"));
 }
 
 // The panel's pages are built with the event loop turning: a refill of the

@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QProgressBar>
 
+#include <QRegularExpression>
+
 #include "ReportsFixture.h"
 #include "pdf/BatchPdf.h"
 #include "pdf/PdfImages.h"
@@ -338,6 +340,39 @@ TEST_F(Tables, ADamagedTemplateIsToldBeforeAnythingIsShown)
              return out.replace("NAME=Versione", "NAME=Versione2");
          },
          "Missing bands: Versione"},
+        // Saved by an editor as UTF-16, with and without its byte order mark.
+        {"UTF-16 LE",
+         [](const QByteArray& b) {
+             const QString text = QString::fromLatin1(b);
+             return QByteArray("\xFF\xFE") +
+                    QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+         },
+         "The file is UTF-16 text: templates are read as ANSI or UTF-8 text"},
+        {"UTF-16 BE",
+         [](const QByteArray& b) {
+             QByteArray out;
+             for (char c : b)
+                 out.append('\0').append(c);
+             return out;
+         },
+         "The file is UTF-16 text: templates are read as ANSI or UTF-8 text"},
+        // A font size no output can draw names its band and cell.
+        {"font size 301",
+         [](const QByteArray& b) {
+             QByteArray out = b;
+             const qsizetype at = out.indexOf("FONTSIZE=", out.indexOf("  CELL"));
+             const qsizetype end = out.indexOf('\r', at);
+             return out.replace(at, end - at, "FONTSIZE=301");
+         },
+         ", cell "},
+        {"font size -2",
+         [](const QByteArray& b) {
+             QByteArray out = b;
+             const qsizetype at = out.lastIndexOf("FONTSIZE=");
+             const qsizetype end = out.indexOf('\r', at);
+             return out.replace(at, end - at, "FONTSIZE=-2");
+         },
+         ", cell "},
     };
     for (const auto& [file, build] : reports) {
         const QByteArray good = fc::test::readFile(sourceData(QLatin1String(file)));
@@ -352,6 +387,14 @@ TEST_F(Tables, ADamagedTemplateIsToldBeforeAnythingIsShown)
             EXPECT_TRUE(text.startsWith(QStringLiteral("Damaged report template: ") + pf.file(QLatin1String(file))))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String(d.tells))) << text.toStdString();
+            if (QByteArray(d.what).startsWith("font size")) {
+                // The band by its name and the cell by its place in the band.
+                static const QRegularExpression cellRe(
+                    QStringLiteral("\nBand \"\\w+\", cell \\d+: the font size (-?\\d+) is outside 1 to 300$"));
+                const auto m = cellRe.match(text);
+                EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+                EXPECT_EQ(m.captured(1), QString::fromLatin1(d.what).mid(10));
+            }
             EXPECT_EQ(dialogs.log()[0].message.Caption, " ");
             EXPECT_FALSE(form.isVisible());
             EXPECT_EQ(rep().BandCount(), 0);

@@ -1,0 +1,74 @@
+#pragma once
+// A TrueType font file read for embedding: the glyph of a character, its
+// advance width, and a copy of the file that holds only the glyphs a
+// document draws (the others left empty, so that glyph numbers stay).
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace fc::pdf {
+
+class TrueTypeFace {
+public:
+    // The face in File, or nullptr when the file cannot be read or is not a
+    // TrueType font with the tables an embedded font needs.
+    static std::shared_ptr<const TrueTypeFace> Load(const QString& File);
+
+    // The glyph of a character, 0 when the font has none.
+    int GlyphOf(char32_t Code) const;
+    // Advance width of a glyph in 1/1000 of the font size.
+    int Width(int Glyph) const;
+    int GlyphCount() const { return FGlyphCount; }
+
+    // The font file with the outlines of Glyphs only (and of glyph 0 and the
+    // parts composite glyphs are made of); every other table the reader
+    // needs is copied.
+    QByteArray Subset(const std::set<int>& Glyphs) const;
+
+    // The PostScript name (the file's base name, as the Liberation files
+    // are named) and the descriptor's metrics in 1/1000 of the font size.
+    QString PostScriptName;
+    int Ascent = 0, Descent = 0, CapHeight = 0, ItalicAngle = 0;
+    int BBox[4] = {0, 0, 0, 0};
+    bool FixedPitch = false;
+
+private:
+    struct Table {
+        quint32 offset = 0, length = 0;
+    };
+    Table Find(const char* Tag) const;
+    QByteArray TableBytes(const char* Tag) const;
+    int Scaled(int Units) const;
+    bool ReadCmap();
+    // Glyph Glyph's outline bytes within the file.
+    Table GlyphData(int Glyph) const;
+    int LookUp(char32_t Code) const;
+    struct Range;
+    int GlyphIn(const Range& R, char32_t Code) const;
+
+    QByteArray FData;
+    std::vector<std::pair<QByteArray, Table>> FTables;
+    int FUnitsPerEm = 1000;
+    int FGlyphCount = 0;
+    int FHMetrics = 0;
+    bool FLongLoca = false;
+    // Code ranges to glyphs, from the Unicode character map.
+    struct Range {
+        char32_t first, last;
+        int delta;       // glyph = code + delta, when glyphs is empty
+        quint32 glyphsAt; // format 4: offset of the glyph index array entry for first, or 0
+    };
+    std::vector<Range> FRanges;
+    std::vector<quint16> FBmp; // the glyph of every code of the basic plane
+};
+
+// The Liberation face that draws what a standard font's glyphs cannot (the
+// same family and style: Sans for Helvetica, Serif for Times, Mono for
+// Courier), read once a run; nullptr when the fonts are not installed.
+// Face is the standard face's index (Helvetica, Helvetica-Bold, ...).
+std::shared_ptr<const TrueTypeFace> CompanionFace(int Face);
+
+} // namespace fc::pdf
