@@ -472,6 +472,22 @@ void TOvNumEdit::contextMenuEvent(QContextMenuEvent* e)
 
 // ---- keys
 
+QChar TOvNumEdit::decimalKey(const QKeyEvent* e, QChar typed) const
+{
+    if (typed != QChar('.') && typed != QChar(','))
+        return typed;
+    // The keypad's decimal key means the decimal separator, whichever
+    // character the keyboard layout gives it.
+    if (e->modifiers() & Qt::KeypadModifier)
+        return fc::DecimalSeparator();
+    // Where no thousands are grouped the other of point and comma has no
+    // meaning of its own: swallowed, it would move the digits that follow
+    // by a power of ten without a word.
+    if (numberFormat_ != fc::TNumberFormat::Thousands)
+        return fc::DecimalSeparator();
+    return typed;
+}
+
 bool TOvNumEdit::IsNavigationKey(int key)
 {
     switch (key) {
@@ -490,7 +506,7 @@ void TOvNumEdit::keyPressEvent(QKeyEvent* e)
     QPointer<TOvNumEdit> self(this);
     int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const QChar typed = typedChar(e);
+    const QChar typed = decimalKey(e, typedChar(e));
     bool handled = !typed.isNull();
 
     KeyDown(key, mods);

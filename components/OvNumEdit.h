@@ -10,6 +10,7 @@
 #include "components/OvNumFormat.h"
 #include "platform/Alignment.h"
 
+class QKeyEvent;
 class QPushButton;
 
 class TOvNumEdit : public QLineEdit {
@@ -106,6 +107,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
+    // The character of a point or comma key as the decimal key of the
+    // desktop: the keypad's always, the main keyboard's where no thousands
+    // are grouped.
+    QChar decimalKey(const QKeyEvent* e, QChar typed) const;
     // Keys that move the caret or select, left to the line edit.
     static bool IsNavigationKey(int key);
     // The key rules of a typed character, without the application's handler.

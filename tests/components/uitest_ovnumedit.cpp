@@ -7,6 +7,7 @@
 #include <random>
 #include <QTest>
 #include <QPushButton>
+#include <QLocale>
 
 #include "EditTestSupport.h"
 #include "TestSupport.h"
@@ -162,7 +163,7 @@ const KeyCase kKeyCases[] = {
     {"12", 2, 0, "3", -1, TNumberFormat::Standard, "123", 3, 0},
     // Everything else is refused with a beep.
     {"12", 2, 0, "x", -1, TNumberFormat::Standard, "12", 2, 1},
-    {"12", 1, 0, ".", -1, TNumberFormat::Standard, "12", 1, 1},
+    {"12", 1, 0, ".", -1, TNumberFormat::Thousands, "12", 1, 1},
     {"12", 1, 0, " ", -1, TNumberFormat::Standard, "12", 1, 1},
     // Enter with no default button on the form.
     {"12", 1, 0, "ENTER", -1, TNumberFormat::Standard, "12", 1, 1},
@@ -685,6 +686,75 @@ TEST_F(NumEditTest, ThousandsRefuseTheDigitThatWouldNeedAnExponent)
     typeText(e, QStringLiteral("0"));
     EXPECT_EQ(e->Text(), QStringLiteral("-100.000.000.000.000.000"));
     EXPECT_EQ(beeps.Count(), 1);
+}
+
+// The decimal key of every desktop: the keypad's types the decimal
+// separator whatever the layout sends; on the main keyboard, where no
+// thousands are grouped, the other of point and comma is the decimal
+// separator too. Where thousands are grouped that key is refused, and the
+// regrouped text shows what the digits then mean.
+TEST_F(NumEditTest, TheDecimalKeyOfEveryDesktop)
+{
+    enum Kind { WithDecimals, WithoutDecimals, Grouped };
+    enum Key { KeypadPoint, KeypadComma, MainPoint, MainComma };
+    for (const char* name : {"C", "it_IT", "pl_PL", "de_CH"}) {
+        const QLocale loc(QString::fromLatin1(name));
+        const QChar dec = loc.decimalPoint().at(0), th = loc.groupSeparator().at(0);
+        fc::test::ScopedSeparators desktop(dec, th);
+        for (Kind kind : {WithDecimals, WithoutDecimals, Grouped}) {
+            for (Key key : {KeypadPoint, KeypadComma, MainPoint, MainComma}) {
+                const QChar sent = key == KeypadPoint || key == MainPoint ? QChar('.') : QChar(',');
+                const bool keypad = key == KeypadPoint || key == KeypadComma;
+                SCOPED_TRACE(QStringLiteral("%1, field %2, %3 '%4'")
+                                 .arg(QLatin1String(name))
+                                 .arg(int(kind))
+                                 .arg(keypad ? "keypad" : "main keyboard")
+                                 .arg(sent)
+                                 .toStdString());
+                edittest::Form<TOvNumEdit> form;
+                TOvNumEdit* e = form.edit;
+                if (kind == WithDecimals) {
+                    e->SetDecimals(1); // a temperature
+                } else if (kind == WithoutDecimals) {
+                    e->SetMaxLength(6); // a required water flow
+                    e->SetDecimals(0);
+                } else {
+                    e->SetNumberFormat(TNumberFormat::Thousands);
+                }
+                e->SetValue(27);
+                e->setFocus();
+                e->selectAll();
+                beeps.Reset();
+                typeText(e, "450");
+                sendKey(e, sent == QChar('.') ? Qt::Key_Period : Qt::Key_Comma, QString(sent),
+                        keypad ? Qt::KeypadModifier : Qt::NoModifier);
+                typeText(e, "5");
+                // The key's own separator, and where thousands are grouped
+                // the one that is none of the desktop's, are refused.
+                const bool refused = !keypad && sent != dec && kind == Grouped;
+                if (refused) {
+                    EXPECT_EQ(e->Text(), e->FormatNumber(4505));
+                    EXPECT_TRUE(e->Text().contains(th)) << e->Text().toStdString();
+                    EXPECT_EQ(beeps.Count(), 1);
+                } else {
+                    EXPECT_EQ(e->Text(), QStringLiteral("450") + dec + QStringLiteral("5"));
+                    EXPECT_EQ(e->Value(), 450.5L);
+                    EXPECT_EQ(beeps.Count(), 0);
+                }
+                // Typed again where the text has its separator, the key
+                // moves behind it, as the decimal separator does.
+                if (kind == WithDecimals && !refused) {
+                    e->SetValue(18);
+                    e->selectAll();
+                    typeText(e, "18");
+                    sendKey(e, sent == QChar('.') ? Qt::Key_Period : Qt::Key_Comma, QString(sent),
+                            keypad ? Qt::KeypadModifier : Qt::NoModifier);
+                    typeText(e, "5");
+                    EXPECT_EQ(e->Value(), 18.5L);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
