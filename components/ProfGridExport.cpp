@@ -5,6 +5,7 @@
 // its step total beforehand by the same comparisons, so that the last
 // progress position equals the total.
 
+#include <array>
 #include <cstdlib>
 #include <exception>
 
@@ -230,6 +231,66 @@ WordCellDiffs WordDiffs(const TProfGridCell& c, const TProfGridCol& k)
             c.Color() != k.Color()};
 }
 
+// The document table's cells as the merges made so far leave them. The table
+// numbers the cells of a row from the left, one number per cell however many
+// columns it spans, so once a block is merged the grid column no longer
+// names the table cell: the walk visits a block once per column, and
+// the later visits would otherwise name the cells to the block's right.
+class WordTableSlots {
+public:
+    WordTableSlots(int rows, int cols) : cols_(cols), cell_(size_t(rows) * size_t(cols)), area_(cell_.size())
+    {
+        for (size_t i = 0; i < cell_.size(); ++i) {
+            cell_[i] = int(i);
+            const int r = int(i / size_t(cols)), c = int(i % size_t(cols));
+            area_[i] = {r, c, r, c};
+        }
+    }
+    // The table's number (from 1) of the cell over grid slot (row, col).
+    int CellIndex(int row, int col) const
+    {
+        int n = 0, prev = -1;
+        for (int c = 0; c <= col; ++c) {
+            const int id = At(row, c);
+            if (id != prev)
+                ++n;
+            prev = id;
+        }
+        return n;
+    }
+    // The cells over the two slots become one, over the rectangle they span;
+    // cells reaching out of it widen it, as the document's merge takes them
+    // in whole.
+    void Merge(int row1, int col1, int row2, int col2)
+    {
+        std::array<int, 4> m = {std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+                                std::max(col1, col2)};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int r = m[0]; r <= m[2]; ++r)
+                for (int c = m[1]; c <= m[3]; ++c) {
+                    const std::array<int, 4>& a = area_[size_t(At(r, c))];
+                    const std::array<int, 4> u = {std::min(m[0], a[0]), std::min(m[1], a[1]), std::max(m[2], a[2]),
+                                                  std::max(m[3], a[3])};
+                    grew = grew || u != m;
+                    m = u;
+                }
+        }
+        const int id = At(m[0], m[1]);
+        area_[size_t(id)] = m;
+        for (int r = m[0]; r <= m[2]; ++r)
+            for (int c = m[1]; c <= m[3]; ++c)
+                cell_[size_t(r) * size_t(cols_) + size_t(c)] = id;
+    }
+
+private:
+    int At(int row, int col) const { return cell_[size_t(row) * size_t(cols_) + size_t(col)]; }
+    int cols_;
+    std::vector<int> cell_;               // by slot: the cell over it
+    std::vector<std::array<int, 4>> area_; // by cell: top, left, bottom, right
+};
+
+
 } // namespace
 
 int TProfGrid::CountWordSteps(bool FormatAllCells)
@@ -365,14 +426,16 @@ bool TProfGrid::ExportToWord(bool FormatAllCells)
                         WordColorIndex(C.Color()));
             }
         };
+        WordTableSlots table(RowCount(), ColCount());
         WalkExportCells(
             [&](int k, int r, int bottom, int left) {
-                OleRef<WordCell> other = GetWordTable()->Cell(bottom + 1, left + 1);
-                GetWordTable()->Cell(r + 1, k + 1)->Merge(other);
+                OleRef<WordCell> other = GetWordTable()->Cell(bottom + 1, table.CellIndex(bottom, left));
+                GetWordTable()->Cell(r + 1, table.CellIndex(r, k))->Merge(other);
+                table.Merge(r, k, bottom, left);
             },
             [&](TProfGridCell& C, int k, int Row, int Col) {
                 if (FormatAllCells || Row - 1 < FixedRows())
-                    FormatWordCell(C, k, Row, Col);
+                    FormatWordCell(C, k, Row, table.CellIndex(Row - 1, Col - 1));
             });
 
         GetWordApplication()->Selection()->HomeKey(wdStory);

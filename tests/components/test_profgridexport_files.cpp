@@ -8,7 +8,10 @@
 #include <QXmlStreamReader>
 #include <cerrno>
 #include <cstring>
+#include <array>
 #include <functional>
+#include <map>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,4 +306,222 @@ TEST(ProfGridExportFiles, AFileThatCannotBeShownIsAFailedExport)
     EXPECT_EQ(last, -1);
     EXPECT_FALSE(s.g.ExportToWord(true));
     EXPECT_EQ(b.shell.opened.size(), 2);
+}
+
+namespace {
+
+// The document's table slot by slot: which cell of the document covers each
+// row and column (from the spans and vertical merges), and each cell's text
+// as DocumentTable reads it.
+struct DocumentSlots {
+    std::vector<std::vector<int>> cell; // [row][column]
+    std::vector<QString> text;          // by cell
+};
+
+DocumentSlots ReadDocumentSlots(const QByteArray& xml)
+{
+    DocumentSlots out;
+    QXmlStreamReader x(xml);
+    int column = 0, span = 1, current = -1;
+    bool continued = false, firstParagraph = true;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == u"tr") {
+                out.cell.emplace_back();
+                column = 0;
+            } else if (x.name() == u"tc") {
+                span = 1;
+                continued = false;
+                firstParagraph = true;
+                current = int(out.text.size());
+                out.text.emplace_back();
+            } else if (x.name() == u"gridSpan") {
+                span = x.attributes().value(QLatin1String("w:val")).toInt();
+            } else if (x.name() == u"vMerge") {
+                continued = x.attributes().value(QLatin1String("w:val")) != u"restart";
+            } else if (x.name() == u"p" && current >= 0) {
+                if (!firstParagraph)
+                    out.text[size_t(current)] += QLatin1Char('\n');
+                firstParagraph = false;
+            } else if (x.name() == u"t" && current >= 0) {
+                out.text[size_t(current)] += x.readElementText();
+            }
+        } else if (x.isEndElement() && x.name() == u"tc" && !out.cell.empty()) {
+            int id = current;
+            const size_t row = out.cell.size() - 1;
+            if (continued && row > 0 && size_t(column) < out.cell[row - 1].size())
+                id = out.cell[row - 1][size_t(column)];
+            for (int i = 0; i < span; ++i)
+                out.cell.back().push_back(id);
+            column += span;
+            current = -1;
+        }
+    }
+    return out;
+}
+
+QString CellRef(int row, int col) { return QString(QChar(u'A' + col)) + QString::number(row + 1); }
+
+// Every area of more than one slot as "A1:B2", and the text at the top-left
+// slot of every area, by reference.
+struct Layout {
+    QStringList merges;
+    std::map<QString, QString> texts;
+    bool operator==(const Layout&) const = default;
+};
+
+void PrintTo(const Layout& l, std::ostream* os)
+{
+    *os << l.merges.join(QLatin1Char(' ')).toStdString() << " |";
+    for (const auto& [ref, text] : l.texts)
+        *os << ' ' << ref.toStdString() << '=' << text.toStdString();
+}
+
+// Areas from a slot map: each id's bounding box, which must be filled by it.
+template <class IdAt>
+Layout LayoutOf(int rows, int cols, IdAt idAt, const std::function<QString(int id)>& textOf)
+{
+    Layout out;
+    std::map<int, std::array<int, 4>> box; // r1, c1, r2, c2
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            auto [it, fresh] = box.try_emplace(idAt(r, c), std::array<int, 4>{r, c, r, c});
+            auto& b = it->second;
+            b = {std::min(b[0], r), std::min(b[1], c), std::max(b[2], r), std::max(b[3], c)};
+        }
+    for (const auto& [id, b] : box) {
+        for (int r = b[0]; r <= b[2]; ++r)
+            for (int c = b[1]; c <= b[3]; ++c)
+                EXPECT_EQ(idAt(r, c), id) << "area of " << CellRef(b[0], b[1]).toStdString() << " is no rectangle";
+        if (b[0] != b[2] || b[1] != b[3])
+            out.merges << CellRef(b[0], b[1]) + QLatin1Char(':') + CellRef(b[2], b[3]);
+        const QString text = textOf(id);
+        if (!text.isEmpty())
+            out.texts[CellRef(b[0], b[1])] = text;
+    }
+    out.merges.sort();
+    return out;
+}
+
+// A grid of random size with random blocks merged over rows and columns and
+// a text in every cell.
+void RandomMergedGrid(TProfGrid& g, std::mt19937& rng)
+{
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    g.SetFixedCols(0);
+    g.SetFixedRows(0);
+    g.SetColCount(pick(2, 7));
+    g.SetRowCount(pick(2, 7));
+    for (int n = pick(1, 6); n > 0; --n) {
+        const int c1 = pick(0, g.ColCount() - 1), r1 = pick(0, g.RowCount() - 1);
+        g.MergeCells(c1, r1, pick(c1, std::min(c1 + 3, g.ColCount() - 1)), pick(r1, std::min(r1 + 3, g.RowCount() - 1)));
+    }
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int k = 0; k < g.ColCount(); ++k)
+            if (g.Cell(k, r).TopRow() == r && g.Cell(k, r).Col() == k)
+                g.Cell(k, r).SetText(CellRef(r, k) + (pick(0, 3) == 0 ? QStringLiteral("\r\nmore") : QString()));
+}
+
+} // namespace
+
+// Each merged block of the grid is one cell of the document's table, over
+// exactly its rows and columns, holding the block's text; no other cell's
+// text moves into it.
+TEST(ProfGridExportFiles, DocumentTableHasEveryMergedBlockExactly)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        Backend b;
+        TProfGrid g;
+        FixedPitchMeasurer m{6, 13};
+        g.SetTextMeasurer(&m);
+        RandomMergedGrid(g, rng);
+        ASSERT_TRUE(g.ExportToWord(true)) << g.LastExportError().toStdString();
+        ASSERT_EQ(b.shell.opened.size(), 1);
+        const DocumentSlots doc = ReadDocumentSlots(ReadZipMember(b.shell.opened[0], "word/document.xml"));
+        ASSERT_EQ(int(doc.cell.size()), g.RowCount());
+        for (const auto& row : doc.cell)
+            ASSERT_EQ(int(row.size()), g.ColCount());
+        std::map<const TProfGridCell*, int> ids;
+        const Layout grid = LayoutOf(
+            g.RowCount(), g.ColCount(),
+            [&](int r, int c) { return ids.try_emplace(&g.Cell(c, r), int(ids.size())).first->second; },
+            [&](int id) {
+                for (const auto& [cell, i] : ids)
+                    if (i == id)
+                        return QString(cell->Text()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                return QString();
+            });
+        const Layout exported = LayoutOf(
+            g.RowCount(), g.ColCount(), [&](int r, int c) { return doc.cell[size_t(r)][size_t(c)]; },
+            [&](int id) { return doc.text[size_t(id)]; });
+        EXPECT_EQ(exported, grid);
+    }
+}
+
+// With hidden columns, among them the last column of a block over rows and
+// columns, the document's table has the workbook's merged areas, and every
+// text of the grid once.
+TEST(ProfGridExportFiles, DocumentWithHiddenColumnsMergesAsTheWorkbook)
+{
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        TProfGrid g;
+        FixedPitchMeasurer m{6, 13};
+        g.SetTextMeasurer(&m);
+        RandomMergedGrid(g, rng);
+        // A hidden column at the right edge of a block spanning rows and
+        // columns, when there is one, and one more at random.
+        for (int k = 1; k < g.ColCount(); ++k)
+            for (int r = 0; r < g.RowCount(); ++r) {
+                const TProfGridCell& c = g.Cell(k, r);
+                if (c.LastCol()->Index() == k && c.Col() < k && c.BottomRow() > c.TopRow()) {
+                    g.Columns(k).SetVisible(false);
+                    r = g.RowCount();
+                    k = g.ColCount();
+                }
+            }
+        g.Columns(std::uniform_int_distribution<int>(0, g.ColCount() - 1)(rng)).SetVisible(false);
+
+        Layout document, expected; // the workbook's merged areas, the grid's texts
+        {
+            Backend b;
+            ASSERT_TRUE(g.ExportToWord(true)) << g.LastExportError().toStdString();
+            ASSERT_EQ(b.shell.opened.size(), 1);
+            const DocumentSlots doc = ReadDocumentSlots(ReadZipMember(b.shell.opened[0], "word/document.xml"));
+            ASSERT_EQ(int(doc.cell.size()), g.RowCount());
+            for (const auto& row : doc.cell)
+                ASSERT_EQ(int(row.size()), g.ColCount());
+            document = LayoutOf(
+                g.RowCount(), g.ColCount(), [&](int r, int c) { return doc.cell[size_t(r)][size_t(c)]; },
+                [&](int id) { return doc.text[size_t(id)]; });
+            // Each text once, in the document cell that holds the slot where
+            // the grid shows it.
+            for (int r = 0; r < g.RowCount(); ++r)
+                for (int k = 0; k < g.ColCount(); ++k) {
+                    const TProfGridCell& c = g.Cell(k, r);
+                    if (c.TopRow() != r || c.LeftVisibleCol() != k || c.Text().isEmpty())
+                        continue;
+                    const int id = doc.cell[size_t(r)][size_t(k)];
+                    int top = r, left = k;
+                    while (top > 0 && doc.cell[size_t(top - 1)][size_t(left)] == id)
+                        --top;
+                    while (left > 0 && doc.cell[size_t(top)][size_t(left - 1)] == id)
+                        --left;
+                    expected.texts[CellRef(top, left)] = QString(c.Text()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                }
+        }
+        {
+            Backend b;
+            ASSERT_TRUE(g.ExportToExcel(true)) << g.LastExportError().toStdString();
+            ASSERT_EQ(b.shell.opened.size(), 1);
+            const fc::test::SheetContents sheet = fc::test::ReadFirstSheet(b.shell.opened[0]);
+            expected.merges = sheet.merges;
+            expected.merges.sort();
+        }
+        EXPECT_EQ(document, expected);
+    }
 }
