@@ -1,6 +1,7 @@
 #pragma once
 // The filled report as a PDF file: the bands of the report document are
-// drawn from top to bottom on A4 pages with the standard fonts, a new page
+// drawn from top to bottom on A4 pages with the standard fonts (and their
+// embedded companions for letters beyond code page 1252), a new page
 // starting only at a band that carries the page-break state.
 
 #include <QString>

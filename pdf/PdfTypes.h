@@ -10,7 +10,8 @@
 //
 // Text is QString inside the program; the file holds WinAnsi (code page 1252)
 // bytes, made by ToWinAnsi, which is also what the width lookup of the fonts
-// uses, so that what is measured is what is written.
+// uses, so that what is measured is what is written. Letters WinAnsi lacks go
+// to the fonts' embedded companions (PdfFonts.h), measured and written there.
 
 #include <QByteArray>
 #include <QDateTime>

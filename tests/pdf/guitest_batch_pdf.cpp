@@ -485,6 +485,29 @@ TEST_F(BatchPdf, LettersBeyondWindows1252AreDrawnAndReadBack)
             EXPECT_GE(end, 551 - 6.5) << y;
         }
     }
+    // The embedded glyphs are drawn, and end where their widths say: the ink
+    // of a line of them, rendered, spans the reader's box of it.
+    for (const QString& text : {QStringLiteral("ЖЖЖЖ"), QStringLiteral("ŁŁŁŁ"), QStringLiteral("ΩΩΩΩ")}) {
+        SCOPED_TRACE(text.toStdString());
+        rep_.ClearBands();
+        CellSpec c = Text(text, 700);
+        c.size = 40;
+        AddBand(rep_, 100, {c});
+        const QByteArray pdf = Export();
+        const std::vector<fc::test::PdfWord> words = fc::test::PdfWords(pdf);
+        ASSERT_EQ(words.size(), 1u);
+        const fc::test::Rendered r = fc::test::RenderFirstPage(pdf);
+        int inkLeft = r.width, inkRight = -1;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < r.width; ++x)
+                if (r.at(x, y)[0] < 128) {
+                    inkLeft = qMin(inkLeft, x);
+                    inkRight = qMax(inkRight, x);
+                }
+        EXPECT_NEAR(inkLeft, words[0].xMin, 4);
+        EXPECT_NEAR(inkRight, words[0].xMax, 4);
+        EXPECT_GT(words[0].xMax - words[0].xMin, 4 * 20); // four letters of more than half an em
+    }
     // A letter that no font of the program has is a "?" in the PDF.
     rep_.ClearBands();
     AddBand(rep_, 25, {Text(QStringLiteral("A 水 \U0001F600 B"))});
