@@ -28,13 +28,148 @@ extern "C" void onError(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
-extern "C" void onMessage(j_common_ptr, int) {}
+// Warnings that mean the picture's data is missing or corrupt: the decoder
+// goes on with made-up rows or blocks. The others (extra bytes between
+// markers, an unknown JFIF version, a colour transform) leave every pixel
+// as the file gives it, and so does a missing end marker once every row is
+// out.
+extern "C" void onMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->output_height > 0 && d->output_scanline >= d->output_height)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+        onError(cinfo);
+        break;
+    default:
+        break;
+    }
+}
 
 constexpr int kMaxSide = 10000;
 constexpr qint64 kMaxPixels = 40'000'000;
 
 QString tooLarge(qint64 w, qint64 h) { return QStringLiteral("Picture too large (%1x%2)").arg(w).arg(h); }
+
+quint32 le(const QByteArray& b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+// A run-length compressed bitmap (8 or 4 bits a pixel) from its first byte:
+// every pixel of every row must be given before the end of the bitmap.
+QString rleProblem(const QByteArray& b, qint64 at, qint64 width, qint64 rows, int bpp)
+{
+    const QString truncated = QStringLiteral("Bitmap image is truncated: its compressed pixels end before the end of the file");
+    const QString gaps = QStringLiteral("Bitmap image is not valid: its compressed pixels leave some of its %1 x %2 pixels undefined")
+                             .arg(width)
+                             .arg(rows);
+    qint64 x = 0, y = 0;
+    for (;;) {
+        if (at + 2 > b.size())
+            return (y == rows && x == 0) || (y == rows - 1 && x == width) ? QString() : truncated;
+        const int n = quint8(b[at]), v = quint8(b[at + 1]);
+        at += 2;
+        if (n > 0) { // a run of one value
+            x += n;
+        } else if (v == 0) { // end of a row
+            if (x != width)
+                return gaps;
+            x = 0;
+            ++y;
+        } else if (v == 1) { // end of the bitmap
+            return (y == rows - 1 && x == width) || (y == rows && x == 0) ? QString() : gaps;
+        } else if (v == 2) { // a jump over pixels
+            return gaps;
+        } else { // v pixels as they are, padded to a whole word
+            qint64 bytes = bpp == 8 ? v : (v + 1) / 2;
+            bytes += bytes % 2;
+            if (at + bytes > b.size())
+                return truncated;
+            at += bytes;
+            x += v;
+        }
+        if (x > width || y > rows || (y == rows && x > 0))
+            return gaps;
+    }
+}
 } // namespace
+
+qint64 PictureFileTooLarge(const QString& path)
+{
+    const qint64 size = QFileInfo(path).size();
+    return size > kMaxPictureFileSize ? size : -1;
+}
+
+QString PictureFileTooLargeText(qint64 size)
+{
+    return QStringLiteral("the file of %1 bytes is larger than any picture this program reads (%2 MB)")
+        .arg(size)
+        .arg(kMaxPictureFileSize >> 20);
+}
+
+QString BitmapDataProblem(const QByteArray& b)
+{
+    if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M')
+        return {};
+    const quint32 offset = le(b, 10, 4);
+    const quint32 header = le(b, 14, 4);
+    qint64 width = 0, height = 0;
+    int bpp = 0, entry = 4;
+    quint32 compression = 0, colours = 0;
+    if (header == 12) {
+        width = le(b, 18, 2);
+        height = qint16(le(b, 20, 2));
+        bpp = int(le(b, 24, 2));
+        entry = 3;
+    } else if (header >= 40 && b.size() >= 14 + 40) {
+        width = qint32(le(b, 18, 4));
+        height = qint32(le(b, 22, 4));
+        bpp = int(le(b, 28, 2));
+        compression = le(b, 30, 4);
+        colours = le(b, 46, 4);
+    } else {
+        return {};
+    }
+    if (width <= 0 || height == 0 || !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
+        return {};
+    const qint64 rows = height < 0 ? -height : height;
+    const QString truncated =
+        QStringLiteral("Bitmap image is truncated: the file ends before the %1 x %2 pixels its header promises")
+            .arg(width)
+            .arg(rows);
+    // The colour masks after a short header, then the colour table.
+    qint64 tableEnd = 14 + qint64(header) + (header == 40 && compression == 3 ? 12 : header == 40 && compression == 6 ? 16 : 0);
+    if (bpp <= 8)
+        tableEnd += qint64(colours != 0 ? colours : 1u << bpp) * entry;
+    if (tableEnd > b.size())
+        return truncated;
+    if (compression == 0 || compression == 3 || compression == 6) {
+        const qint64 stride = (width * bpp + 31) / 32 * 4;
+        if (offset > b.size() || stride > (b.size() - qint64(offset)) / rows)
+            return truncated;
+        return {};
+    }
+    if ((compression == 1 && bpp == 8) || (compression == 2 && bpp == 4)) {
+        if (height < 0)
+            return QStringLiteral("Bitmap image is not valid: a compressed bitmap must be stored bottom-up");
+        if (offset >= b.size())
+            return truncated;
+        return rleProblem(b, offset, width, rows, bpp);
+    }
+    return {};
+}
 
 bool PictureSizeAllowed(QSize size)
 {
@@ -129,10 +264,20 @@ QImage LoadImageFile(const QString& path, QString* error)
             *error = QStringLiteral("Cannot open file %1").arg(path);
         return {};
     }
+    if (const qint64 size = PictureFileTooLarge(path); size >= 0) {
+        if (error)
+            *error = QStringLiteral("Picture %1: %2").arg(path, PictureFileTooLargeText(size));
+        return {};
+    }
     const QByteArray bytes = f.readAll();
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
-        return DecodeJpeg(bytes, error);
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
+        QString why;
+        QImage img = DecodeJpeg(bytes, &why);
+        if (img.isNull() && error)
+            *error = QStringLiteral("Picture %1: JPEG error: %2").arg(path, why);
+        return img;
+    }
     const char* format = ext == QLatin1String("bmp") ? "BMP"
                          : ext == QLatin1String("ico") ? "ICO"
                          : ext == QLatin1String("png") ? "PNG"
@@ -142,6 +287,13 @@ QImage LoadImageFile(const QString& path, QString* error)
         if (error)
             *error = QStringLiteral("Cannot read picture %1").arg(path);
         return {};
+    }
+    if (ext == QLatin1String("bmp")) {
+        if (const QString problem = BitmapDataProblem(bytes); !problem.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("Picture %1: %2").arg(path, problem);
+            return {};
+        }
     }
     QBuffer buffer(const_cast<QByteArray*>(&bytes));
     buffer.open(QIODevice::ReadOnly);

@@ -13,8 +13,24 @@ namespace fc {
 // 600 dpi fit). Larger headers are refused before anything is allocated.
 bool PictureSizeAllowed(QSize size);
 
+// The largest picture file read (256 MB): above the largest picture the
+// decoders accept (40 million pixels at four bytes each, 160 MB); a larger
+// file is refused before it is read.
+inline constexpr qint64 kMaxPictureFileSize = qint64(256) << 20;
+// The file's size when it is beyond kMaxPictureFileSize, else -1.
+qint64 PictureFileTooLarge(const QString& path);
+QString PictureFileTooLargeText(qint64 size);
+
+// Why the bytes of a bitmap (.bmp) do not hold every pixel their header
+// promises (a truncated file, a compressed stream that ends early or skips
+// pixels); empty when they do, or when they are no bitmap the check knows,
+// which the decoder then refuses itself. The decoder would leave the
+// missing pixels as whatever memory held.
+QString BitmapDataProblem(const QByteArray& bytes);
+
 // A null image and the decoder's message in error when the bytes are not a
-// readable JPEG.
+// readable JPEG, also when they end early or their data is corrupt (the
+// decoder would make up the missing rows).
 QImage DecodeJpeg(const QByteArray& bytes, QString* error = nullptr);
 // A picture file by its extension (.jpg/.jpeg through libjpeg, .bmp, .ico,
 // .png through QImage); a null image and a message when it cannot be read.

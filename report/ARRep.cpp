@@ -1,9 +1,11 @@
 #include "ARRep.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ARVFS.h"
@@ -1221,13 +1223,30 @@ int TARRep::SpanHeight(const TARBand* band) const
 
 void TARRep::Load(const QString& fileName) { SetARTemplate(ar::DecodeTemplateLines(ReadFile(fileName))); }
 
+namespace {
+// A template is text of a few hundred kilobytes; a file past the bound is
+// refused before it is read rather than held whole in memory.
+void CheckTemplateSize(const QString& fileName, qint64 size)
+{
+    if (size > TARRep::kMaxTemplateSize)
+        throw EFileError(QStringLiteral("Template %1: the file of %2 bytes is larger than any template this program "
+                                        "reads (%3 MB)")
+                             .arg(QDir::toNativeSeparators(fileName))
+                             .arg(size)
+                             .arg(TARRep::kMaxTemplateSize >> 20));
+}
+} // namespace
+
 QByteArray TARRep::ReadFile(const QString& fileName)
 {
     QByteArray bytes;
     if (FileSystem) {
         try {
             QIODevice* s = FileSystem->CreateReadStream(fileName);
-            bytes = s->readAll();
+            if (!s->isSequential())
+                CheckTemplateSize(fileName, s->size());
+            bytes = s->read(kMaxTemplateSize + 1);
+            CheckTemplateSize(fileName, std::max<qint64>(bytes.size(), s->size()));
         } catch (...) {
             FileSystem->CloseReadStream();
             throw;
@@ -1237,7 +1256,9 @@ QByteArray TARRep::ReadFile(const QString& fileName)
         QFile f(fileName);
         if (QFileInfo(fileName).isDir() || !f.open(QIODevice::ReadOnly))
             throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
-        bytes = f.readAll();
+        CheckTemplateSize(fileName, f.size());
+        bytes = f.read(kMaxTemplateSize + 1);
+        CheckTemplateSize(fileName, std::max<qint64>(bytes.size(), f.size()));
     }
     return bytes;
 }

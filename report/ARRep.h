@@ -388,6 +388,9 @@ public:
     void Load(const QString& fileName);
     // The bytes of a template file, through the file system when there is one.
     QByteArray ReadFile(const QString& fileName);
+    // The largest template file read (64 MB); a real one is a few hundred
+    // kilobytes.
+    static constexpr qint64 kMaxTemplateSize = qint64(64) << 20;
 
     TAIStringList& UserVarList() { return userVars_; }
     const TAIStringList& UserVarList() const { return userVars_; }

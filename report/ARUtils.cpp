@@ -126,6 +126,8 @@ void TPicture::LoadFromBytes(Kind kind, const QByteArray& bytes)
     QImage img;
     switch (kind) {
     case Bitmap:
+        if (const QString problem = fc::BitmapDataProblem(bytes); !problem.isEmpty())
+            throw EInvalidGraphic(problem);
         if (!img.loadFromData(bytes, "BMP"))
             throw EInvalidGraphic(whyNotDecoded(bytes, "BMP", QStringLiteral("Bitmap image is not valid")));
         break;
@@ -189,6 +191,8 @@ void TPicture::LoadFromFile(const QString& path)
         throw EFileError(QStringLiteral("Cannot open file %1").arg(path));
     // The file is named with what is wrong with it.
     try {
+        if (const qint64 size = fc::PictureFileTooLarge(path); size >= 0)
+            throw EInvalidGraphic(fc::PictureFileTooLargeText(size));
         LoadFromBytes(kind, f.readAll());
     } catch (const EInvalidGraphic& e) {
         throw EInvalidGraphic(QStringLiteral("Picture \"%1\": %2").arg(QDir::toNativeSeparators(path), e.Message()));

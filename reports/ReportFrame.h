@@ -48,6 +48,10 @@ public:
 
     void Set(const QString& name, const QString& value);
     TARBand* Add(const QString& band);
+    // Each cell of the band whose text would not fit on one line inside its
+    // frame gets the largest font size, up to its own, at which it does, in
+    // the preview and the print as in the PDF.
+    static void FitTexts(TARBand* band);
     void Step(int n = 1);
     // The translation of text; each text is looked up once per report, the
     // pages asking for the same few hundred labels over and over.

@@ -88,7 +88,7 @@ public:
             f_.Step();
             label("PrListino", "Prezzo Listino");
             perColumn(QStringLiteral("PL"), [this](const ModelEntry& e) { return f_.PrezzoListino(e.version); });
-            add("PrListino");
+            ReportFrame::FitTexts(f_.Add(QStringLiteral("PrListino")));
         }
         if (p.CheckMoltiplica) {
             f_.Step();
@@ -108,7 +108,7 @@ public:
             f_.Step();
             label("PrNetto", "Prezzo Netto");
             perColumn(QStringLiteral("PN"), [this](const ModelEntry& e) { return f_.PrezzoNetto(e.version); });
-            add("PrNetto");
+            ReportFrame::FitTexts(f_.Add(QStringLiteral("PrNetto")));
         }
     }
     // The cooling or heating heading with its air, and the water entering

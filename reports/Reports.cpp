@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPointer>
@@ -367,6 +368,40 @@ TARBand* ReportFrame::Add(const QString& band)
     if (!b && !missing_.contains(band, Qt::CaseInsensitive))
         missing_ << band;
     return b;
+}
+
+void ReportFrame::FitTexts(TARBand* band)
+{
+    if (!band)
+        return;
+    for (int j = 0; j < band->CellCount(); ++j) {
+        TARCell* c = band->GetCell(j);
+        const QString text = c->S();
+        if (text.isEmpty() || c->WordWrap() || c->IsRTF() || c->TextAngle() != 0)
+            continue;
+        const int width = band->CellRight(j) - band->CellLeft(j);
+        // The preview and the print place a right-aligned line 3 pixels
+        // inside the frame on the right and clip it 1 pixel inside on the
+        // left; the PDF wraps at its width in points (3/4 of a pixel and a
+        // little more) less 2 points. Its standard font has the widths of
+        // the screen's metric twin, measured here per em.
+        const int screenRoom = width - 2 * c->FrameWidth() - 3;
+        const double pdfRoom = 0.75 * width - 3;
+        TFont font;
+        font.Name = c->FontName();
+        font.Style = c->FontStyle();
+        font.Height = -1000;
+        const double em = QFontMetricsF(fc::ToQFont(font)).horizontalAdvance(text) / 1000.0;
+        int size = c->FontSize();
+        for (; size > 1; --size) {
+            font.SetSize(size);
+            if (std::ceil(QFontMetricsF(fc::ToQFont(font)).horizontalAdvance(text)) <= screenRoom
+                && em * size <= pdfRoom)
+                break;
+        }
+        if (size != c->FontSize())
+            c->SetFontSize(size);
+    }
 }
 
 void ReportFrame::Step(int n)

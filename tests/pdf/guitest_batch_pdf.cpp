@@ -1006,3 +1006,49 @@ TEST_F(BatchPdf, AReportOfEveryFeatureWritesTheCheckedInBytes)
 }
 
 } // namespace
+
+// A JPEG or bitmap named in a cell and cut short before the export reads it
+// again: the export stops naming the file, and no PDF holds its made-up rows.
+TEST_F(BatchPdf, PicturesCutShortAfterTheyWereNamedStopTheExport)
+{
+    QImage img(32, 24, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 8, y * 10, 90));
+    const struct {
+        const char* name;
+        const char* format;
+        QString why;
+    } cases[] = {
+        {"cut.jpg", "JPEG", QStringLiteral("JPEG error: Premature end of JPEG file")},
+        {"cut.bmp", "BMP", QStringLiteral("Bitmap image is truncated")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = Path(QLatin1String(c.name));
+        if (!img.save(picture, c.format))
+            GTEST_SKIP() << "no writer for " << c.format;
+        const QString target = Path(QStringLiteral("pictures.pdf"));
+        QFile::remove(target);
+        rep_.ClearBands();
+        AddBand(rep_, 40, {Text(QString())});
+        rep_.GetBand(0)->GetCell(0)->SetPictureFileName(picture);
+        ExportReportToPdf(rep_, target);
+        EXPECT_TRUE(fc::test::readFile(target).contains("/Subtype /Image"));
+        QFile::remove(target);
+
+        const QByteArray whole = fc::test::readFile(picture);
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(whole.size() / 2));
+        f.close();
+        try {
+            ExportReportToPdf(rep_, target);
+            ADD_FAILURE() << "exported";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Picture \"%1\": %2").arg(picture, c.why)))
+                << e.Message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}

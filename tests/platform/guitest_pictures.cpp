@@ -103,8 +103,13 @@ TEST(Pictures, PicturesOfScreenAndPageSizesStillLoad)
     QString err;
     const QImage jpeg = fc::DecodeJpeg(encoded("JPEG", 640, 480), &err);
     EXPECT_EQ(jpeg.size(), QSize(640, 480)) << err.toStdString();
-    // A header that claims a modest size decodes what the data hold.
-    EXPECT_EQ(fc::DecodeJpeg(jpegClaiming(320, 200), &err).size(), QSize(320, 200)) << err.toStdString();
+    // A modest size passes the size check; a header that claims more rows
+    // than the data hold is then refused as damaged, not as too large, as
+    // the missing rows would be made up.
+    EXPECT_EQ(fc::DecodeJpeg(encoded("JPEG", 320, 200), &err).size(), QSize(320, 200)) << err.toStdString();
+    EXPECT_TRUE(fc::DecodeJpeg(jpegClaiming(320, 200), &err).isNull());
+    EXPECT_FALSE(err.contains(QStringLiteral("too large"))) << err.toStdString();
+    EXPECT_FALSE(err.isEmpty());
 
     QTemporaryDir dir;
     QFile f(dir.filePath("small.png"));

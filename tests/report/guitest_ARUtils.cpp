@@ -757,3 +757,193 @@ TEST(Pictures, IconsRoundTripThroughTheTemplate)
     EXPECT_EQ(back.Picture().Bytes(), ico);
     EXPECT_EQ(back.Picture().Width(), 16);
 }
+
+namespace {
+
+QByteArray Encoded(const QImage& img, const char* format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.setProgressiveScanWrite(progressive);
+    return w.write(img) ? bytes : QByteArray();
+}
+
+// A picture with something in every row, so that each row of its data differs.
+QImage Gradient(QImage::Format format)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 6, y * 8, (x + y) * 3));
+    return format == QImage::Format_RGB32 ? img : img.convertToFormat(format);
+}
+
+// An 8-bit run-length compressed bitmap of width x height with a grey
+// palette, its compressed pixels as given.
+QByteArray Rle8Bitmap(int width, int height, const QByteArray& pixels)
+{
+    QByteArray b(14 + 40 + 256 * 4, '\0');
+    auto put = [&](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, quint32(b.size() + pixels.size()), 4);
+    put(10, quint32(b.size()), 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, 8, 2);
+    put(30, 1, 4);
+    put(34, quint32(pixels.size()), 4);
+    for (int i = 0; i < 256; ++i)
+        put(54 + 4 * i, quint32(i * 0x010101), 4);
+    return b + pixels;
+}
+
+QByteArray Bytes(std::initializer_list<int> v)
+{
+    QByteArray b;
+    for (int x : v)
+        b.append(char(x));
+    return b;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A file of that size whose bytes take no room on disk.
+void SparseFile(const QString& path, qint64 size, const QByteArray& start)
+{
+    WriteFile(path, start);
+    ASSERT_TRUE(QFile::resize(path, size));
+}
+
+} // namespace
+
+// A picture whose file ends before the pixels its header promises, or whose
+// data is corrupt, is refused with the file's name and why; it never comes
+// back decoded, as the decoders would fill the missing rows with whatever
+// memory held or made-up data. Whole pictures of the same kinds still load.
+TEST(Pictures, DamagedFilesAreToldWithTheirNameAndNeverDecoded)
+{
+    const QByteArray rgb = Encoded(Gradient(QImage::Format_RGB32), "BMP");
+    const QByteArray indexed = Encoded(Gradient(QImage::Format_Indexed8), "BMP");
+    const QByteArray mono = Encoded(Gradient(QImage::Format_Mono), "BMP");
+    const QByteArray jpeg = Encoded(Gradient(QImage::Format_RGB32), "JPEG");
+    const QByteArray progressive = Encoded(Gradient(QImage::Format_RGB32), "JPEG", true);
+    ASSERT_FALSE(rgb.isEmpty() || indexed.isEmpty() || mono.isEmpty());
+    if (jpeg.isEmpty() || progressive.isEmpty())
+        GTEST_SKIP() << "no JPEG writer to make the samples";
+    // Two rows of four pixels: a run, then four pixels as they are.
+    const QByteArray rows = Bytes({4, 10, 0, 0, 0, 4, 1, 2, 3, 4, 0, 1});
+    const QString truncatedBmp = QStringLiteral("Bitmap image is truncated");
+    const QString undefinedPixels = QStringLiteral("Bitmap image is not valid: its compressed pixels leave some");
+    const QString truncatedJpeg = QStringLiteral("JPEG error: Premature end of JPEG file");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString why; // empty: the picture loads
+    } cases[] = {
+        {"whole.bmp", rgb, {}},
+        {"indexed.bmp", indexed, {}},
+        {"mono.bmp", mono, {}},
+        {"rle.bmp", Rle8Bitmap(4, 2, rows), {}},
+        {"rle-without-end.bmp", Rle8Bitmap(4, 2, rows.left(rows.size() - 2)), {}},
+        {"whole.jpg", jpeg, {}},
+        {"progressive.jpg", progressive, {}},
+        {"half.bmp", rgb.left(rgb.size() / 2), truncatedBmp},
+        {"one-byte-short.bmp", rgb.left(rgb.size() - 1), truncatedBmp},
+        {"indexed-half.bmp", indexed.left(indexed.size() / 2), truncatedBmp},
+        {"palette-cut.bmp", indexed.left(14 + 40 + 100), truncatedBmp},
+        {"mono-half.bmp", mono.left(mono.size() / 2), truncatedBmp},
+        {"rle-cut.bmp", Rle8Bitmap(4, 2, rows.left(4)), QStringLiteral("Bitmap image is truncated")},
+        {"rle-cut-in-run.bmp", Rle8Bitmap(4, 2, rows.left(8)), QStringLiteral("Bitmap image is truncated")},
+        {"rle-early-end.bmp", Rle8Bitmap(4, 2, Bytes({4, 10, 0, 1})), undefinedPixels},
+        {"rle-short-row.bmp", Rle8Bitmap(4, 2, Bytes({2, 10, 0, 0, 4, 10, 0, 1})), undefinedPixels},
+        {"rle-jump.bmp", Rle8Bitmap(4, 2, Bytes({4, 10, 0, 2, 0, 1, 0, 1})), undefinedPixels},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), truncatedJpeg},
+        {"progressive-half.jpg", progressive.left(progressive.size() / 2), truncatedJpeg},
+        {"no-end-marker.jpg", jpeg.left(jpeg.size() - 2), truncatedJpeg},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        WriteFile(path, c.bytes);
+        TPicture p;
+        QString err;
+        const QImage shown = fc::LoadImageFile(path, &err);
+        if (c.why.isEmpty()) {
+            EXPECT_NO_THROW(p.LoadFromFile(path));
+            EXPECT_FALSE(p.Image().isNull());
+            EXPECT_FALSE(shown.isNull()) << err.toStdString();
+            continue;
+        }
+        try {
+            p.LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Picture \"%1\": %2").arg(path, c.why)))
+                << e.Message().toStdString();
+        }
+        EXPECT_TRUE(p.Image().isNull());
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_TRUE(err.contains(path) && err.contains(c.why)) << err.toStdString();
+    }
+    // The whole run-length bitmap has the pixels its stream gives.
+    TPicture p;
+    p.LoadFromFile(dir.filePath("rle.bmp"));
+    EXPECT_EQ(p.Image().pixel(0, 1), qRgb(10, 10, 10)) << "bottom-up: the first row is the lowest";
+    EXPECT_EQ(p.Image().pixel(3, 0), qRgb(4, 4, 4));
+}
+
+// Files larger than any picture or template the program reads are refused
+// by their size, naming the file, before anything is read.
+TEST(Pictures, FilesBeyondTheirBoundAreRefusedUnread)
+{
+    QTemporaryDir dir;
+    const QByteArray bmp = Encoded(Gradient(QImage::Format_RGB32), "BMP");
+    for (const char* name : {"huge.bmp", "huge.jpg"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        const qint64 size = fc::kMaxPictureFileSize + 1;
+        SparseFile(path, size, bmp);
+        const QString why = QStringLiteral("the file of %1 bytes is larger than any picture this program reads (256 MB)")
+                                .arg(size);
+        TPicture p;
+        try {
+            p.LoadFromFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Picture \"%1\": %2").arg(path, why));
+        }
+        QString err;
+        EXPECT_TRUE(fc::LoadImageFile(path, &err).isNull());
+        EXPECT_EQ(err, QStringLiteral("Picture %1: %2").arg(path, why));
+    }
+    for (const qint64 size : {TARRep::kMaxTemplateSize + 1, qint64(3) << 30}) {
+        SCOPED_TRACE(size);
+        const QString path = dir.filePath(QStringLiteral("huge.AR"));
+        SparseFile(path, size, "ORIENTATION=PORTRAIT\r\n");
+        TARRep rep;
+        try {
+            rep.Load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Template %1: the file of %2 bytes is larger than any template this program reads "
+                                     "(64 MB)")
+                          .arg(path)
+                          .arg(size));
+        }
+    }
+}

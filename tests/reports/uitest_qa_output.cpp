@@ -18,6 +18,7 @@
 #include "platform/Numbers.h"
 #include "platform/Office.h"
 #include "platform/Printing.h"
+#include "platform/QtTextMeasurer.h"
 #include "platform/ShellOpen.h"
 #include "report/ARPreviewForm.h"
 #include "report/ARPrinter.h"
@@ -452,3 +453,178 @@ TEST_F(QaOutput, EnglishReportsLeaveNoItalianCaption)
 }
 
 } // namespace
+
+namespace {
+
+// Where a painter draws its texts and the clip each is drawn under, both in
+// the page's own coordinates: a device of a printer's resolution that a
+// printed page is played on.
+class TextBoxes : public QPaintDevice {
+public:
+    struct Box {
+        QString text;
+        QRectF box;
+        QRectF clip; // empty: none
+    };
+    std::vector<Box> boxes;
+    QSize size{4960, 7016};
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return size.width();
+        case PdmHeight:
+            return size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 600;
+        case PdmDepth:
+            return 32;
+        case PdmWidthMM:
+            return size.width() * 254 / 6000;
+        case PdmHeightMM:
+            return size.height() * 254 / 6000;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextBoxes& d) : QPaintEngine(AllFeatures), d_(d) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& s) override
+        {
+            if (s.state() & DirtyClipEnabled)
+                clipOn_ = s.isClipEnabled();
+            if (s.state() & DirtyClipRegion) {
+                clip_ = s.clipRegion().boundingRect();
+                clipOn_ = s.clipOperation() != Qt::NoClip;
+            }
+            if (s.state() & DirtyClipPath) {
+                clip_ = s.clipPath().boundingRect();
+                clipOn_ = s.clipOperation() != Qt::NoClip;
+            }
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& ti) override
+        {
+            const QRectF logical(p.x(), p.y() - ti.ascent(), ti.width(), ti.ascent() + ti.descent());
+            d_.boxes.push_back({ti.text(), logical, clipOn_ ? clip_ : QRectF()});
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        Type type() const override { return User; }
+
+    private:
+        TextBoxes& d_;
+        QRectF clip_;
+        bool clipOn_ = false;
+    };
+    mutable Engine engine_{*this};
+};
+
+} // namespace
+
+// Prices at the largest settings the program accepts (a currency rate of a
+// million, four decimals) and list prices of six figures: each is one line,
+// whole and inside its cell, in the PDF (its words' boxes between the cell's
+// frame lines) and in the print (its text inside the cell's clip, nothing
+// cut off).
+TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
+{
+    // Measured as the program measures, with the fonts it draws.
+    fc::InstallQtTextMeasurer();
+    struct Restore {
+        double rate = DatiGlobali.CambioEuro;
+        int decimals = DatiGlobali.DecimaliValuta;
+        ~Restore()
+        {
+            fc::SetTextMeasurer(nullptr);
+            DatiGlobali.CambioEuro = rate;
+            DatiGlobali.DecimaliValuta = decimals;
+        }
+    } restore;
+    DatiGlobali.CambioEuro = 1e6;
+    DatiGlobali.DecimaliValuta = 4;
+    in.Prezzi.Sconto1 = 0.5;
+    ListaMacchine.Clear();
+    ListaVersioni.Clear();
+    in.ModelliSpuntati.clear();
+    for (int k = 1; k <= 9; ++k) {
+        auto m = makeModel(k);
+        const QString name = m->Modello;
+        ListaVersioni.Add(name, makeVersion(name, QStringLiteral("V1"), 1000000.99 - k * 111111.11));
+        ListaMacchine.Add(name, std::move(m));
+        in.ModelliSpuntati << name.leftJustified(19, u' ') + QStringLiteral("   120 Pa");
+    }
+    printer.printAnswer = true;
+    for (const Kind& kind : {kKinds[0], kKinds[1]}) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(kind.build(in, form));
+        // The price cells: their texts and their frames in PDF points.
+        struct Price {
+            QString text;
+            double left, right;
+        };
+        std::vector<Price> prices;
+        for (int i = 0; i < rep().BandCount(); ++i) {
+            TARBand* b = rep().GetBand(i);
+            if (b->Name() != QLatin1String("PrListino") && b->Name() != QLatin1String("PrNetto"))
+                continue;
+            for (int j = 0; j < b->CellCount(); ++j)
+                if (b->GetCell(j)->HAlign() == ahRight && !b->GetCell(j)->S().isEmpty())
+                    prices.push_back({b->GetCell(j)->S(), fc::Round(b->CellLeft(j) * 0.76) + 21.0,
+                                      fc::Round(b->CellRight(j) * 0.76) + 21.0});
+        }
+        ASSERT_EQ(prices.size(), 18u);
+        EXPECT_GE(prices[0].text.size(), 17) << prices[0].text.toStdString();
+
+        const std::vector<Word> pdfWords = words(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))));
+        for (const Price& p : prices) {
+            int whole = 0;
+            for (const Word& w : pdfWords)
+                if (w.text == p.text && w.xMin >= p.left && w.xMax <= p.right)
+                    ++whole;
+            EXPECT_EQ(whole, 1) << p.text.toStdString() << " between " << p.left << " and " << p.right;
+        }
+
+        printer.jobs.clear();
+        TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
+            TARPreviewDialog dlg;
+            dlg.SetPrinter(&pr);
+            dlg.show();
+            dlg.PrintBtn->click();
+        });
+        form.Button3->click();
+        ASSERT_EQ(printer.jobs.size(), 1u);
+        TextBoxes device;
+        {
+            QPainter painter(&device);
+            painter.drawPicture(0, 0, *printer.jobs.front().pages[0]);
+        }
+        for (const Price& p : prices) {
+            int drawn = 0;
+            for (const TextBoxes::Box& b : device.boxes) {
+                if (b.text != p.text)
+                    continue;
+                ++drawn;
+                ASSERT_FALSE(b.clip.isEmpty());
+                EXPECT_GE(b.box.left(), b.clip.left() - 0.5) << p.text.toStdString() << " cut on the left";
+                EXPECT_LE(b.box.right(), b.clip.right() + 0.5) << p.text.toStdString() << " cut on the right";
+            }
+            EXPECT_EQ(drawn, 1) << p.text.toStdString();
+        }
+    }
+}

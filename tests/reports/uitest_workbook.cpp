@@ -1,6 +1,7 @@
 // The preview's workbook export as a user meets it: where the save dialog
 // opens, what is said afterwards, and the three reports read back from the
 // written file against the report they came from.
+#include <QBuffer>
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 
 #include "ReportsFixture.h"
 #include "components/Lang.h"
+#include "pdf/BatchPdf.h"
+#include "pdf/PdfImages.h"
 #include "platform/Office.h"
 #include "platform/ShellOpen.h"
 #include "report/ARExcelExport.h"
@@ -406,3 +409,58 @@ TEST_F(WorkbookGolden, PanelOfThreeModelsWithLogosOnEveryPage)
 }
 
 } // namespace
+
+// Logos whose files end before the pixels their header promises are told by
+// name while the report is built and reach neither the PDF nor the
+// workbook: no picture there, and so no bytes the files did not give. The
+// same logos whole are drawn in both.
+TEST_F(Workbook, TruncatedLogosAreToldAndReachNeitherThePdfNorTheWorkbook)
+{
+    fc::pdf::RegisterPdfClasses();
+    models(2);
+    QImage logo(60, 20, QImage::Format_RGB32);
+    for (int y = 0; y < logo.height(); ++y)
+        logo.setPixel(y, y, qRgb(200, 20, 20));
+    QByteArray bmp;
+    {
+        QBuffer b(&bmp);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(logo.save(&b, "BMP"));
+    }
+    const QString pdf = pf.file("pdf/Report.pdf");
+    QDir().mkpath(pf.file("pdf"));
+    // What the report holds: pictures in the PDF, parts beyond the XML in
+    // the workbook's package.
+    auto outputs = [&] {
+        std::pair<int, int> counts;
+        ExportReportToPdf(rep(), pdf);
+        counts.first = int(fc::test::readFile(pdf).count("/Subtype /Image"));
+        fc::test::ScopedFileOffice office;
+        TARExcelExport exporter;
+        exporter.SetARRep(form.UserRep);
+        exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
+        exporter.CloseAfterDone = true;
+        exporter.Execute();
+        counts.second = int(PackageText(exporter.FileName).count(QStringLiteral(" bytes, md5 ")));
+        return counts;
+    };
+    for (const char* name : {"imgs/MiniLogo.bmp", "imgs/MiniLogo1.bmp"})
+        pf.write(QLatin1String(name), bmp);
+    ASSERT_TRUE(reportTreVelocita(in, form));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    const std::pair<int, int> whole = outputs();
+    EXPECT_GE(whole.first, 1);
+    EXPECT_GE(whole.second, 1);
+
+    pf.write("imgs/MiniLogo.bmp", bmp.left(bmp.size() / 2));
+    pf.write("imgs/MiniLogo1.bmp", bmp.left(bmp.size() - 1));
+    dialogs.clear();
+    ASSERT_TRUE(reportTreVelocita(in, form));
+    const QString why = QStringLiteral("Bitmap image is truncated: the file ends before the 60 x 20 pixels its header "
+                                       "promises");
+    EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Picture \"%1\": %2").arg(pf.file("imgs/MiniLogo.bmp"), why),
+                                               QStringLiteral("Picture \"%1\": %2").arg(pf.file("imgs/MiniLogo1.bmp"), why)}));
+    const std::pair<int, int> truncated = outputs();
+    EXPECT_EQ(truncated.first, 0) << "no picture in the PDF";
+    EXPECT_EQ(truncated.second, 0) << "no picture in the workbook";
+}
