@@ -353,10 +353,16 @@ bool TDodedaVO::validaPagina(int pageTag)
         if (!controllaTemperatureAcqua(false))
             ok = false;
         // The air is checked and completed; a failure keeps the user on the
-        // page, as the rating would take the air as it stands.
-        calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
-        if (Stato.ErroreCalcolo)
+        // page, as the rating would take the air as it stands. A humidity
+        // typed beyond its limits and not yet left is told and kept as
+        // typed, not replaced by the one the bulbs give.
+        if (leggiNumero(f.URFreddo, v) && v != 0 && !controllaLimite(9, v)) {
             ok = false;
+        } else {
+            calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
+            if (Stato.ErroreCalcolo)
+                ok = false;
+        }
         // The triad takes a dry bulb of 0 as not given, but the rating
         // cannot: it lies outside the dry bulb's limits. A wet bulb of 0
         // lies inside its own and is rated as it stands; an empty one is
