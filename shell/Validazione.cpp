@@ -472,10 +472,6 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
         if (tbs != 0 && umidoDato) {
             if (!limite(8, tbs) || !limite(10, tbu))
                 return;
-            // The wet bulbs of this dry bulb over the accepted humidities,
-            // widened by half the field's last shown decimal (a wet bulb the
-            // program wrote there, rounded); beyond them the humidity would
-            // be clamped and the wet bulb replaced.
             if (!umidoPlausibile(umido, tbs, tbu)) {
                 fallisce(msgUmido);
                 return;
@@ -512,12 +508,6 @@ void TDodedaVO::calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita
             Stato.ErroreCalcolo = true;
         }
     };
-    if (mode != 1)
-        verifica(base, ti, msgIngresso);
-    if (mode != 2)
-        verifica(base + 1, tu, msgSecondo);
-    if (mode != 3)
-        verifica(base + 2, dt, msgSecondo);
     // An outlet left with a value the triad refuses stays shown as typed,
     // marked as refused until it changes, so that no later check takes
     // another outlet in its place without a word.
@@ -525,12 +515,19 @@ void TDodedaVO::calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita
         if (mode == 3)
             uscita->setProperty(kRifiutato, uscita->text());
     };
+    if (mode != 1)
+        verifica(base, ti, msgIngresso);
+    if (mode != 2) {
+        verifica(base + 1, tu, msgSecondo);
+        if (!entro(base + 1, tu))
+            rifiuta();
+    }
+    if (mode != 3)
+        verifica(base + 2, dt, msgSecondo);
     // Nothing is computed from a value that failed: the field to complete
     // keeps its text rather than show a value that follows from it.
-    if (Stato.ErroreCalcolo) {
-        rifiuta();
+    if (Stato.ErroreCalcolo)
         return;
-    }
 
     const bool caldo = lato == 0;
     double valore = 0;
