@@ -397,6 +397,21 @@ void TOvNumEdit::DoExit()
     }
 }
 
+void TOvNumEdit::CommitExit()
+{
+    if (!hasFocus())
+        return;
+    // Only a value the exit takes as it stands: one it would clamp or round
+    // is left as typed, for the window's own check to tell.
+    long double v = 0, shown = 0;
+    if (!readValue(Text(), v) || (LimitsSet() && !(minValue_ <= v && v <= maxValue_)))
+        return;
+    if (!readValue(FormatNumber(v), shown) || shown != v)
+        return;
+    DoExit();
+    exitCommitted_ = true;
+}
+
 static bool isFocusChangeOfWindow(const QFocusEvent* e)
 {
     // Switching windows or opening a popup is no exit from the control.
@@ -411,6 +426,7 @@ void TOvNumEdit::focusInEvent(QFocusEvent* e)
     if (isFocusChangeOfWindow(e) && entered_)
         return;
     entered_ = true;
+    exitCommitted_ = false;
     if (!autoSelect_ && hasSelectedText())
         deselect();
     // Events made up by code carry no button state; their reason tells.
@@ -425,6 +441,10 @@ void TOvNumEdit::focusOutEvent(QFocusEvent* e)
     if (isFocusChangeOfWindow(e))
         return;
     entered_ = false;
+    if (exitCommitted_) {
+        exitCommitted_ = false;
+        return;
+    }
     struct Guard {
         bool& flag;
         explicit Guard(bool& f) : flag(f) { flag = true; }
@@ -504,6 +524,7 @@ bool TOvNumEdit::IsNavigationKey(int key)
 void TOvNumEdit::keyPressEvent(QKeyEvent* e)
 {
     QPointer<TOvNumEdit> self(this);
+    exitCommitted_ = false;
     int key = e->key();
     const Qt::KeyboardModifiers mods = e->modifiers();
     const QChar typed = decimalKey(e, typedChar(e));
@@ -903,6 +924,7 @@ void TOvNumEdit::CopyToClipboard()
 
 void TOvNumEdit::CutToClipboard()
 {
+    exitCommitted_ = false;
     CopyToClipboard();
     if (!isReadOnly())
         DeleteSelection();
@@ -912,6 +934,7 @@ void TOvNumEdit::PasteFromClipboard()
 {
     if (isReadOnly())
         return;
+    exitCommitted_ = false;
     const QString clip = QGuiApplication::clipboard()->text();
     DeleteSelection();
     QPointer<TOvNumEdit> self(this);

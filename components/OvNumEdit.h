@@ -87,6 +87,12 @@ public:
     // Focus processing, as the focus events run them.
     virtual void DoEnter();
     virtual void DoExit();
+    // The exit processing now, while the control keeps the focus, as
+    // leaving it would run it (a window that goes on without moving the
+    // focus: a tab clicked), for a value the exit would neither clamp nor
+    // round. The focus leaving later runs it again only after the user has
+    // typed in between.
+    void CommitExit();
 
     // Clipboard through the key rules (Ctrl+C / Ctrl+X / Ctrl+V, Ctrl+Insert,
     // Shift+Insert and the context menu).
@@ -160,4 +166,5 @@ private:
     bool inFocusChange_ = false;
     bool entered_ = false;
     bool focusByClick_ = false;
+    bool exitCommitted_ = false;
 };

@@ -129,6 +129,12 @@ public:
     // The water temperatures of a side whose rating uses them: completed and
     // checked; false when the page must not be left.
     bool controllaTemperatureAcqua(bool caldo);
+    // The inlet of a side rated from a flow or a pressure drop, against its
+    // limits, told when beyond them.
+    void controllaIngresso(bool caldo);
+    // The humidity shown, from the dry and the wet bulb at the altitude
+    // taken.
+    void seguiAltitudine();
     // Pairs 5 and 6 follow the fluid: 0 degC for water, -10 with glycol.
     void regolaLimitiGlicole();
 
@@ -259,6 +265,13 @@ private:
     bool leggiIntero(TOvNumEdit* e, int& dest, const QString& message, bool& ok);
     // A required pressure drop: above 0 and within the field's maximum.
     static bool pdcRichiesta(const TOvNumEdit* e, double value);
+    // An outlet that still shows the value its triad refused when it was
+    // left.
+    static bool uscitaRifiutata(const TOvNumEdit* uscita);
+    // Half the last decimal a field shows.
+    static double mezzaCifra(const TOvNumEdit* e);
+    // A wet bulb this dry bulb can have within the humidity's limits.
+    static bool umidoPlausibile(const TOvNumEdit* umido, double tbs, double tbu);
     // The same where a text that is no number stops what is running with
     // the platform's conversion error.
     static double valoreCampo(const TOvNumEdit* e, bool intero = false);

@@ -1,5 +1,6 @@
 // Page validation into Stato, the limits of the inputs, and the completion
 // of the air and water triads while the user types.
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -79,6 +80,10 @@ const QString kResaRichiesta = QStringLiteral("Inserire il valore della resa ric
 const QString kPortataRichiesta = QStringLiteral("Inserire il valore della portata acqua richiesta");
 const QString kPdcRichiesta = QStringLiteral("Inserire il valore della PDC acqua richiesta");
 const QString kIntero = QStringLiteral("Inserire un numero intero");
+
+// The dynamic property of an outlet field that holds the text it was
+// refused with.
+const char* const kRifiutato = "fcRifiutato";
 
 // A value an integer field can take: whole and within int.
 bool intero(double v) { return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) <= 2147483647.0; }
@@ -246,6 +251,7 @@ bool TDodedaVO::validaPagina(int pageTag)
         // The cooling water's minima are those of the fluid as it stands.
         regolaLimitiGlicole();
         Stato.Altitudine = f.Altitudine->ItemIndex();
+        const int altitudinePrima = Stato.Altitud;
         if (leggiNelCampo(f.Altitud, v))
             Stato.Altitud = int(fc::Round(v));
         else
@@ -264,6 +270,8 @@ bool TDodedaVO::validaPagina(int pageTag)
         Stato.VeloCalcolo = f.VeloCalcolo->ItemIndex() + 1;
         if (!correzioneAltitudine(Stato.Altitud))
             fallisce("Altitudine inserita errata", f.Altitud);
+        else if (Stato.Altitud != altitudinePrima)
+            seguiAltitudine();
         if (!correzioneGlicole(int(fc::Round(Stato.Glicoperc))))
             fallisce("Errore nel valore del Glicole", f.Glicoperc);
         if (f.ListaModelli->Count() == 0)
@@ -344,12 +352,17 @@ bool TDodedaVO::validaPagina(int pageTag)
         }
         if (!controllaTemperatureAcqua(false))
             ok = false;
-        // The air is checked and completed, but a failure here does not by
-        // itself keep the user on the page, except a wet bulb that this dry
-        // bulb cannot have: the rating would take it as it stands.
-        calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
-        if (Stato.ErroreCalcolo)
+        // The air is checked and completed; a failure keeps the user on the
+        // page, as the rating would take the air as it stands. A humidity
+        // typed beyond its limits and not yet left is told and kept as
+        // typed, not replaced by the one the bulbs give.
+        if (leggiNumero(f.URFreddo, v) && v != 0 && !controllaLimite(9, v)) {
             ok = false;
+        } else {
+            calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
+            if (Stato.ErroreCalcolo)
+                ok = false;
+        }
         // The triad takes a dry bulb of 0 as not given, but the rating
         // cannot: it lies outside the dry bulb's limits. A wet bulb of 0
         // lies inside its own and is rated as it stands; an empty one is
@@ -371,9 +384,25 @@ bool TDodedaVO::validaPagina(int pageTag)
 
 bool TDodedaVO::controllaTemperatureAcqua(bool caldo)
 {
-    if (!latoConTemperature(caldo))
-        return true;
     const GruppoAcqua g = gruppoAcqua(caldo);
+    const int base = caldo ? 1 : 5;
+    double ti = 0;
+    if (!latoConTemperature(caldo)) {
+        // The side is rated from its inlet and a flow or a pressure drop:
+        // the inlet within its limits all the same.
+        if (leggiNumero(g.ingresso, ti) && !controllaLimite(base, ti)) {
+            focusCampo(g.ingresso, false);
+            return false;
+        }
+        return true;
+    }
+    // An outlet refused when it was left is told again, not replaced unseen
+    // by the one the inlet and the difference give.
+    if (uscitaRifiutata(g.uscita)) {
+        mostraMessaggio(kUscita);
+        focusCampo(g.uscita, false);
+        return false;
+    }
     calcolaTemperatureAcqua(g.ingresso, g.uscita, g.salto, kIngresso, kDelta, true, caldo ? 0 : 1, 2);
     if (Stato.ErroreCalcolo)
         return false;
@@ -389,17 +418,29 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
                                       const QString& msgSecco, const QString& msgUmido, const QString& msgUr)
 {
     Stato.ErroreCalcolo = false;
+    // Whatever is told here fails the page that checks it: a value beyond
+    // its limit is never rated.
+    auto fallisce = [&](const QString& message) {
+        mostraMessaggio(message);
+        Stato.ErroreCalcolo = true;
+    };
+    auto limite = [&](int which, double value) {
+        if (controllaLimite(which, value))
+            return true;
+        Stato.ErroreCalcolo = true;
+        return false;
+    };
     double tbs = 0, tbu = 0, rh = 0;
     if (!leggiNumero(secco, tbs)) {
-        mostraMessaggio(msgSecco);
+        fallisce(msgSecco);
         return;
     }
     if (!leggiNumero(umido, tbu)) {
-        mostraMessaggio(msgUmido);
+        fallisce(msgUmido);
         return;
     }
     if (!leggiNumero(ur, rh)) {
-        mostraMessaggio(msgUr);
+        fallisce(msgUr);
         return;
     }
     // An empty wet bulb is no 0 degC.
@@ -407,14 +448,14 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
     switch (mode) {
     case 1:
         if (umidoDato && rh != 0) {
-            if (!controllaLimite(10, tbu) || !controllaLimite(9, rh))
+            if (!limite(10, tbu) || !limite(9, rh))
                 return;
             bool trovato = true;
             const double t = bulboSecco(rh, tbu, &trovato);
             // No dry bulb gives this wet bulb at this humidity: say so
             // rather than write a 0 the page would then refuse.
             if (!trovato) {
-                mostraMessaggio(msgSecco);
+                fallisce(msgSecco);
                 return;
             }
             secco->SetValue(t);
@@ -422,24 +463,17 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
         break;
     case 2:
         if (tbs != 0 && rh != 0) {
-            if (!controllaLimite(8, tbs) || !controllaLimite(9, rh))
+            if (!limite(8, tbs) || !limite(9, rh))
                 return;
             umido->SetValue(bulboUmido(rh, tbs));
         }
         break;
     case 3:
         if (tbs != 0 && umidoDato) {
-            if (!controllaLimite(8, tbs) || !controllaLimite(10, tbu))
+            if (!limite(8, tbs) || !limite(10, tbu))
                 return;
-            // The wet bulbs of this dry bulb over the accepted humidities,
-            // widened by half the field's last shown decimal (a wet bulb the
-            // program wrote there, rounded); beyond them the humidity would
-            // be clamped and the wet bulb replaced.
-            const int d = umido->Decimals();
-            const double mezzo = d >= 0 ? 0.5 * std::pow(10.0, -d) + 1e-9 : 1e-9;
-            if (tbu < bulboUmido(Limiti[9].Min, tbs) - mezzo || tbu > bulboUmido(Limiti[9].Max, tbs) + mezzo) {
-                mostraMessaggio(msgUmido);
-                Stato.ErroreCalcolo = true;
+            if (!umidoPlausibile(umido, tbs, tbu)) {
+                fallisce(msgUmido);
                 return;
             }
             ur->SetValue(umiditaRelativa(tbu, tbs));
@@ -474,12 +508,26 @@ void TDodedaVO::calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita
             Stato.ErroreCalcolo = true;
         }
     };
+    // An outlet left with a value the triad refuses stays shown as typed,
+    // marked as refused until it changes, so that no later check takes
+    // another outlet in its place without a word.
+    auto rifiuta = [&] {
+        if (mode == 3)
+            uscita->setProperty(kRifiutato, uscita->text());
+    };
     if (mode != 1)
         verifica(base, ti, msgIngresso);
-    if (mode != 2)
+    if (mode != 2) {
         verifica(base + 1, tu, msgSecondo);
+        if (!entro(base + 1, tu))
+            rifiuta();
+    }
     if (mode != 3)
         verifica(base + 2, dt, msgSecondo);
+    // Nothing is computed from a value that failed: the field to complete
+    // keeps its text rather than show a value that follows from it.
+    if (Stato.ErroreCalcolo)
+        return;
 
     const bool caldo = lato == 0;
     double valore = 0;
@@ -506,9 +554,11 @@ void TDodedaVO::calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita
     }
     if (entro(pair, valore)) {
         campo->SetValue(valore);
+        uscita->setProperty(kRifiutato, QVariant());
     } else {
         mostraMessaggio(mode == 1 ? msgIngresso : msgSecondo);
         Stato.ErroreCalcolo = true;
+        rifiuta();
     }
 }
 
@@ -542,6 +592,10 @@ void TDodedaVO::TempIngAcquaCaldoExit()
 {
     if (latoConTemperature(true))
         completaAcqua(true, 2);
+    // Without temperatures to complete (the page's input as it now stands)
+    // the inlet is still rated.
+    if (!latoConTemperature(true) || ui->DatiInRiscalda->ItemIndex() != 0)
+        controllaIngresso(true);
 }
 
 void TDodedaVO::SalTerAcquaCaldoExit() { completaAcqua(true, 2); }
@@ -551,6 +605,55 @@ void TDodedaVO::TempIngAcquaFreddoExit()
 {
     if (latoConTemperature(false))
         completaAcqua(false, 2);
+    // Without temperatures to complete (the page's input as it now stands)
+    // the inlet is still rated.
+    if (!latoConTemperature(false) || ui->DatiInRaffredda->ItemIndex() != 0)
+        controllaIngresso(false);
+}
+
+void TDodedaVO::controllaIngresso(bool caldo)
+{
+    // Left in an input mode without temperatures to complete: the inlet the
+    // rating takes is told at once when it is beyond its limits.
+    double ti = 0;
+    if (leggiNumero(gruppoAcqua(caldo).ingresso, ti))
+        controllaLimite(caldo ? 1 : 5, ti);
+}
+
+bool TDodedaVO::uscitaRifiutata(const TOvNumEdit* uscita)
+{
+    const QVariant v = uscita->property(kRifiutato);
+    return v.isValid() && v.toString() == uscita->text();
+}
+
+double TDodedaVO::mezzaCifra(const TOvNumEdit* e)
+{
+    const int d = e->Decimals();
+    return d >= 0 ? 0.5 * std::pow(10.0, -d) + 1e-9 : 1e-9;
+}
+
+bool TDodedaVO::umidoPlausibile(const TOvNumEdit* umido, double tbs, double tbu)
+{
+    // The wet bulbs of this dry bulb over the accepted humidities, widened
+    // by half the field's last shown decimal (a wet bulb the program wrote
+    // there, rounded); beyond them the humidity would be clamped and the wet
+    // bulb replaced.
+    const double mezzo = mezzaCifra(umido);
+    return tbu >= bulboUmido(Limiti[9].Min, tbs) - mezzo && tbu <= bulboUmido(Limiti[9].Max, tbs) + mezzo;
+}
+
+void TDodedaVO::seguiAltitudine()
+{
+    // The humidity shown follows from the dry and the wet bulb at the
+    // altitude: quietly, when the two make air the page would take; else
+    // the page's own check tells.
+    Ui::TDodedaVO& f = *ui;
+    double tbs = 0, tbu = 0;
+    if (!leggiNumero(f.TBSFreddo, tbs) || !leggiNumero(f.TBUFreddo, tbu) || campoVuoto(f.TBUFreddo))
+        return;
+    if (tbs == 0 || !entro(8, tbs) || !entro(10, tbu) || !umidoPlausibile(f.TBUFreddo, tbs, tbu))
+        return;
+    f.URFreddo->SetValue(umiditaRelativa(tbu, tbs));
 }
 
 void TDodedaVO::SalTerAcquaFreddoExit() { completaAcqua(false, 2); }
@@ -559,6 +662,11 @@ void TDodedaVO::TempUscAcquaFreddoExit() { completaAcqua(false, 3); }
 bool TDodedaVO::lasciaPagina(int tag)
 {
     // The one exit of every page, whichever road leaves it (tab, Avanti,
-    // Indietro).
+    // Indietro). A click on a tab leaves the focus where it is: the field
+    // being typed is taken first, as leaving it would, so that every road
+    // checks the same page.
+    QWidget* page = ui->ControllaPagine->ActivePage();
+    if (auto* e = qobject_cast<TOvNumEdit*>(QApplication::focusWidget()); e && page && page->isAncestorOf(e))
+        e->CommitExit();
     return validaPagina(tag);
 }

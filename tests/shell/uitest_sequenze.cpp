@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <iterator>
 #include <random>
 
 #include "ShellFixture.h"
@@ -268,6 +269,43 @@ protected:
         return out;
     }
 
+    // After a run that rated: every value of the pages the run took lies
+    // within its limits, and is the value the page shows.
+    void nessunRifiutoValutato(const std::string& where)
+    {
+        Ui::TDodedaVO& u = f();
+        TPageControl* pc = u.ControllaPagine;
+        auto entro = [](int pair, double v) { return Limiti[pair].Min <= v && v <= Limiti[pair].Max; };
+        auto mostrato = [](const TOvNumEdit* e, double rated) { return double(e->Value()) == rated; };
+        if (pc->TabVisible(pc->IndexOfPage(u.Condizionamento))) {
+            EXPECT_TRUE(entro(8, Stato.TBSFreddo) && entro(10, Stato.TBUFreddo) && entro(9, Stato.URFreddo) &&
+                        entro(5, Stato.TempIngAcquaFreddo))
+                << where << ": air " << Stato.TBSFreddo << "/" << Stato.TBUFreddo << "/" << Stato.URFreddo
+                << ", inlet " << Stato.TempIngAcquaFreddo;
+            EXPECT_TRUE(mostrato(u.TBSFreddo, Stato.TBSFreddo) && mostrato(u.TBUFreddo, Stato.TBUFreddo) &&
+                        mostrato(u.URFreddo, Stato.URFreddo) && mostrato(u.TempIngAcquaFreddo, Stato.TempIngAcquaFreddo))
+                << where;
+            if (u.TempUscAcquaFreddo->isEnabled() && u.DatiInRaffredda->ItemIndex() == 0) {
+                EXPECT_TRUE(entro(6, Stato.TempUscAcquaFreddo) &&
+                            entro(7, Stato.TempUscAcquaFreddo - Stato.TempIngAcquaFreddo) &&
+                            mostrato(u.TempUscAcquaFreddo, Stato.TempUscAcquaFreddo))
+                    << where << ": cooling water " << Stato.TempIngAcquaFreddo << "/" << Stato.TempUscAcquaFreddo;
+            }
+        }
+        if (pc->TabVisible(pc->IndexOfPage(u.Riscaldamento))) {
+            EXPECT_TRUE(entro(4, Stato.TempAriaCaldo) && entro(1, Stato.TempIngAcquaCaldo) &&
+                        mostrato(u.TempAriaCaldo, Stato.TempAriaCaldo) &&
+                        mostrato(u.TempIngAcquaCaldo, Stato.TempIngAcquaCaldo))
+                << where << ": heating air " << Stato.TempAriaCaldo << ", inlet " << Stato.TempIngAcquaCaldo;
+            if (u.TempUscAcquaCaldo->isEnabled() && u.DatiInRiscalda->ItemIndex() == 0) {
+                EXPECT_TRUE(entro(2, Stato.TempUscAcquaCaldo) &&
+                            entro(3, Stato.TempIngAcquaCaldo - Stato.TempUscAcquaCaldo) &&
+                            mostrato(u.TempUscAcquaCaldo, Stato.TempUscAcquaCaldo))
+                    << where << ": heating water " << Stato.TempIngAcquaCaldo << "/" << Stato.TempUscAcquaCaldo;
+            }
+        }
+    }
+
     // One long session from the seed, then each of its runs again in a
     // fresh window.
     void session(unsigned seed);
@@ -319,7 +357,7 @@ void Sequenze::session(unsigned seed)
     int rated = 0;
     for (int step = 0; step < 500; ++step) {
         Ui::TDodedaVO& u = f();
-        const int action = pick(16);
+        const int action = pick(17);
         switch (action) {
         case 0:
             if (tab(u.Operazioni))
@@ -440,12 +478,38 @@ void Sequenze::session(unsigned seed)
             if (pick(2) && tab(u.Condizionamento))
                 raffreddamento(u, true);
             break;
+        case 13: {
+            // A value beyond its limit, on either side of it, in a field of
+            // the water pages.
+            struct Oltre {
+                TOvNumEdit* Ui::TDodedaVO::*field;
+                bool caldo;
+                double value;
+            } const oltre[] = {
+                {&Ui::TDodedaVO::TBSFreddo, false, 4},          {&Ui::TDodedaVO::TBSFreddo, false, 41},
+                {&Ui::TDodedaVO::TBUFreddo, false, -3},         {&Ui::TDodedaVO::TBUFreddo, false, 39.5},
+                {&Ui::TDodedaVO::URFreddo, false, 3},           {&Ui::TDodedaVO::URFreddo, false, 99},
+                {&Ui::TDodedaVO::TempIngAcquaFreddo, false, -11}, {&Ui::TDodedaVO::TempIngAcquaFreddo, false, 26},
+                {&Ui::TDodedaVO::TempUscAcquaFreddo, false, 30}, {&Ui::TDodedaVO::TempUscAcquaFreddo, false, 5},
+                {&Ui::TDodedaVO::SalTerAcquaFreddo, false, 40},  {&Ui::TDodedaVO::SalTerAcquaFreddo, false, 0.5},
+                {&Ui::TDodedaVO::TempAriaCaldo, true, -25},      {&Ui::TDodedaVO::TempAriaCaldo, true, 55},
+                {&Ui::TDodedaVO::TempIngAcquaCaldo, true, 125},  {&Ui::TDodedaVO::TempUscAcquaCaldo, true, 125},
+                {&Ui::TDodedaVO::SalTerAcquaCaldo, true, 0.5},   {&Ui::TDodedaVO::SalTerAcquaCaldo, true, 120},
+            };
+            const Oltre& o = oltre[pick(int(std::size(oltre)))];
+            TOvNumEdit* e = u.*o.field;
+            if (tab(o.caldo ? u.Riscaldamento : u.Condizionamento) && e->isEnabled())
+                e->SetValue(o.value);
+            break;
+        }
         default: {
             // Calcola, from wherever the user is.
             const Inputs in = inputs();
             const Outputs out = calcola();
-            if (out.reports > 0)
+            if (out.reports > 0) {
                 ++rated;
+                nessunRifiutoValutato(QStringLiteral("step %1: %2").arg(step).arg(in.describe()).toStdString());
+            }
             runs.emplace_back(in, out);
             break;
         }

@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 
 #include "ShellFixture.h"
 #include "components/OvNumEdit.h"
+#include "engine/Psicrometria.h"
+#include "platform/Numbers.h"
 #include "platform/RadioGroup.h"
 #include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
 
@@ -267,4 +270,170 @@ TEST_F(Tastiera, AWholeNumberInAnyFormIsAWholeNumber)
             }
         }
     }
+}
+
+// A value beyond its limit on the cooling or heating page keeps the page on
+// every road off it, the Calcola button's included, with its message, and
+// stays shown as typed: it is never rated, nor replaced by one computed
+// from the others.
+TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
+{
+    struct Case {
+        const char* name;
+        int modo;          // Calcolo item
+        int dati;          // the page's water input
+        const char* field; // typed into
+        const char* typed;
+        double value; // the field's value afterwards
+        const char* message;
+        // Tab moves into the field whose exit completes this one from the
+        // others (the humidity gives the wet bulb, the difference the
+        // outlet): there the refused value is replaced, and what is rated
+        // is what the page then shows.
+        bool tabCompletes;
+    } cases[] = {
+        {"dry bulb below its limit", 0, 0, "TBSFreddo", "4", 4, "Errore Temperatura Bulbo Secco", false},
+        {"wet bulb below its limit", 0, 0, "TBUFreddo", "-3", -3, "Errore Temperatura Bulbo Umido", true},
+        {"cooling inlet below 0 with water", 0, 0, "TempIngAcquaFreddo", "-5", -5, "Errore Temperatura Ingresso Acqua",
+         false},
+        {"cooling inlet below 0, water by flow", 0, 1, "TempIngAcquaFreddo", "-5", -5,
+         "Errore Temperatura Ingresso Acqua", false},
+        {"cooling outlet below the inlet", 0, 0, "TempUscAcquaFreddo", "5", 5, "Errore Temperatura Uscita Acqua", true},
+        {"cooling difference above its limit", 0, 0, "SalTerAcquaFreddo", "40", 40, "Errore Delta Temperaure Acqua",
+         false},
+        {"heating difference below its limit", 2, 0, "SalTerAcquaCaldo", "0.5", 0.5, "Errore Delta Temperaure Acqua",
+         false},
+        {"heating outlet above the inlet", 2, 0, "TempUscAcquaCaldo", "75", 75, "Errore Temperatura Uscita Acqua", true},
+    };
+    enum Road { Tab, OtherTab, Avanti, Calcola };
+    for (const Case& c : cases) {
+        for (Road road : {Tab, OtherTab, Avanti, Calcola}) {
+            SCOPED_TRACE(QStringLiteral("%1, road %2").arg(QLatin1String(c.name)).arg(int(road)).toStdString());
+            fresh();
+            if (c.modo != 0)
+                click(f().Calcolo->Button(c.modo));
+            auto* e = window->findChild<TOvNumEdit*>(QLatin1String(c.field));
+            ASSERT_NE(e, nullptr);
+            QWidget* page = e->parentWidget();
+            while (page && page->parentWidget() != f().ControllaPagine->findChild<QStackedWidget*>())
+                page = page->parentWidget();
+            ASSERT_NE(page, nullptr);
+            clickTab(page);
+            ASSERT_EQ(pageName(), page->objectName()) << dialogs.messages().join('|').toStdString();
+            if (c.dati != 0) {
+                TRadioGroup* dati = page == f().Condizionamento ? f().DatiInRaffredda : f().DatiInRiscalda;
+                click(dati->Button(c.dati));
+                typeInto(page == f().Condizionamento ? f().PortAcquaRichiestaFreddo : f().PortAcquaRichiesta, "400");
+            }
+            typeInto(e, c.typed);
+            dialogs.clear();
+            switch (road) {
+            case Tab:
+                key(Qt::Key_Tab);
+                EXPECT_TRUE(dialogs.messages().contains(c.message)) << dialogs.messages().join('|').toStdString();
+                dialogs.clear();
+                calcola();
+                if (c.tabCompletes) {
+                    EXPECT_NE(double(e->Value()), c.value);
+                    EXPECT_EQ(reports, 1) << dialogs.messages().join('|').toStdString();
+                    EXPECT_TRUE(Stato.TBUFreddo == double(f().TBUFreddo->Value()) &&
+                                Stato.TempUscAcquaFreddo == double(f().TempUscAcquaFreddo->Value()) &&
+                                Stato.TempUscAcquaCaldo == double(f().TempUscAcquaCaldo->Value()));
+                    continue;
+                }
+                break;
+            case OtherTab:
+                clickTab(f().Parametri);
+                break;
+            case Avanti:
+                click(f().Avanti);
+                break;
+            case Calcola:
+                calcola();
+                break;
+            }
+            EXPECT_TRUE(dialogs.messages().contains(c.message)) << dialogs.messages().join('|').toStdString();
+            EXPECT_EQ(pageName(), page->objectName());
+            EXPECT_EQ(reports, 0);
+            EXPECT_EQ(double(e->Value()), c.value);
+        }
+    }
+}
+
+// What the Calcola button rates is checked again there: plain water below
+// 0 degC, let in while a glycol was chosen, is refused when the fluid is
+// water again, whatever the water input.
+TEST_F(Tastiera, CalcolaRefusesWaterTheFluidNoLongerAllows)
+{
+    for (int dati : {0, 1, 2}) {
+        SCOPED_TRACE(dati);
+        fresh();
+        clickTab(f().Parametri);
+        click(f().Fluido->Button(1));
+        keys("20");
+        clickTab(f().Condizionamento);
+        ASSERT_EQ(pageName(), "Condizionamento") << dialogs.messages().join('|').toStdString();
+        click(f().DatiInRaffredda->Button(dati));
+        if (dati == 1)
+            typeInto(f().PortAcquaRichiestaFreddo, "400");
+        if (dati == 2)
+            typeInto(f().PDCFreddo, "10");
+        typeInto(f().TempIngAcquaFreddo, "-5");
+        key(Qt::Key_Tab);
+        clickTab(f().Calcola);
+        ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+        clickTab(f().Parametri);
+        click(f().Fluido->Button(0));
+        dialogs.clear();
+        calcola();
+        EXPECT_EQ(reports, 0);
+        EXPECT_EQ(pageName(), "Condizionamento");
+        EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Ingresso Acqua"}));
+    }
+}
+
+// A field typed and not left is taken as leaving it would take it, whatever
+// the road off the page: the outlet typed gives the difference, not the
+// other way round.
+TEST_F(Tastiera, TheFieldBeingTypedIsTakenOnEveryRoad)
+{
+    for (bool viaTab : {true, false}) {
+        SCOPED_TRACE(viaTab ? "a click on a tab" : "the Avanti button");
+        fresh();
+        clickTab(f().Condizionamento);
+        typeInto(f().TempUscAcquaFreddo, "14");
+        dialogs.clear();
+        if (viaTab)
+            clickTab(f().Calcola);
+        else
+            click(f().Avanti);
+        EXPECT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(f().TempUscAcquaFreddo->text(), "14.0");
+        EXPECT_EQ(f().SalTerAcquaFreddo->text(), "7.0");
+        click(f().BitBtnCalc);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(Stato.TempUscAcquaFreddo, 14);
+    }
+}
+
+// The humidity the cooling page shows follows the altitude it depends on:
+// the one printed is the one shown.
+TEST_F(Tastiera, TheHumidityShownFollowsTheAltitude)
+{
+    fresh();
+    const QString atSea = f().URFreddo->text();
+    clickTab(f().Parametri);
+    click(f().Altitudine->Button(1));
+    ASSERT_EQ(focusName(), "Altitud");
+    keys("1500");
+    clickTab(f().Condizionamento);
+    ASSERT_EQ(pageName(), "Condizionamento") << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(Stato.Altitud, 1500);
+    const QString shown = f().URFreddo->text();
+    EXPECT_NE(shown, atSea);
+    EXPECT_EQ(shown, fc::FormatNumber(umiditaRelativa(19, 27), 1, fc::TNumberFormat::Standard));
+    calcola();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(f().URFreddo->text(), shown);
+    EXPECT_EQ(fc::FormatNumber(Stato.URFreddo, 1, fc::TNumberFormat::Standard), shown);
 }

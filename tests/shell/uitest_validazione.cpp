@@ -260,13 +260,24 @@ TEST_F(ValidazioneTest, EveryCheckShowsItsMessageSwitchesThePageAndFocusesTheFie
              f.TempIngAcquaFreddo->SetValue(-5);
          },
          3, {}, true, "Condizionamento", ""},
+        // A humidity typed beyond its limits and not left: told and kept,
+        // not replaced by the one the bulbs give.
+        {"humidity beyond its limits",
+         [](Ui::TDodedaVO& f, TDodedaVO&) {
+             f.Avanti->click();
+             f.Avanti->click();
+             type(f.URFreddo, "99");
+         },
+         3, {"Errore Umidità Relativa"}, false, "Condizionamento", ""},
+        // A dry bulb the field takes but its limits do not: the rating
+        // would take it, so the page is not left.
         {"dry bulb inside the field's range but below the limits",
          [](Ui::TDodedaVO& f, TDodedaVO&) {
              f.Avanti->click();
              f.Avanti->click();
              f.TBSFreddo->SetValue(4);
          },
-         3, {"Errore Temperatura Bulbo Secco"}, true, "Condizionamento", ""},
+         3, {"Errore Temperatura Bulbo Secco"}, false, "Condizionamento", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
