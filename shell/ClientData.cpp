@@ -925,9 +925,6 @@ void TDodedaVO::caricaVersioni(int mode)
         const vers* v = objects[size_t(index)];
         f.DescVersione->setText(Language1->Msg(v->DescrizioneVersione));
         f.DescVersione->setFixedSize(230, 40);
-    // Its fixed width would hold the descriptions' column to it, and hand
-    // the width of a large window to the drop-down lists.
-    f.gridOperazioni->setAlignment(f.DescVersione, Qt::AlignLeft | Qt::AlignTop);
         Stato.FattorePressione = v->FattorePressione;
     }
 
