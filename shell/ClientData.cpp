@@ -281,6 +281,12 @@ void TDodedaVO::setUpControls()
     // Its fixed width would hold the descriptions' column to it, and hand
     // the width of a large window to the drop-down lists.
     f.gridOperazioni->setAlignment(f.DescVersione, Qt::AlignLeft | Qt::AlignTop);
+    // The family's description (a catalogue text through the language
+    // file) wraps within its column, in at most three lines: a translation
+    // of any length neither widens nor heightens the window.
+    f.DescTipologia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    f.DescTipologia->setMaximumHeight(3 * f.DescTipologia->fontMetrics().lineSpacing() +
+                                      2 * f.DescTipologia->margin());
     // The shorter of the two mode groups keeps its buttons together at the top.
     f.Operazione->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     f.gridOperazioni->setAlignment(f.Operazione, Qt::AlignTop);
@@ -925,9 +931,6 @@ void TDodedaVO::caricaVersioni(int mode)
         const vers* v = objects[size_t(index)];
         f.DescVersione->setText(Language1->Msg(v->DescrizioneVersione));
         f.DescVersione->setFixedSize(230, 40);
-    // Its fixed width would hold the descriptions' column to it, and hand
-    // the width of a large window to the drop-down lists.
-    f.gridOperazioni->setAlignment(f.DescVersione, Qt::AlignLeft | Qt::AlignTop);
         Stato.FattorePressione = v->FattorePressione;
     }
 

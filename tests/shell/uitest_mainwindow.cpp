@@ -481,16 +481,19 @@ TEST_F(MainWindowTest, ALongTranslatedTextKeepsTheWindowWithinAScreen)
     struct Case {
         const char* name;
         QStringList paths;
+        QStringList messages; // catalogue texts the window shows through the lookup
     } cases[] = {
-        {"a label beside a list", {"Label5.Caption"}},
-        {"a group's title", {"Operazione.Caption"}},
-        {"a group's choices", {"Calcolo.Items"}},
-        {"a check box", {"CheckListino.Caption"}},
-        {"a button", {"BitBtnCalc.Caption"}},
-        {"a step caption", {"Memo2.Lines"}},
-        {"a label of the parameters", {"lblVelocita3.Caption"}},
-        {"a label of the cooling page", {"Label15.Caption"}},
-        {"every text", {}},
+        {"a label beside a list", {"Label5.Caption"}, {}},
+        {"a group's title", {"Operazione.Caption"}, {}},
+        {"a group's choices", {"Calcolo.Items"}, {}},
+        {"a check box", {"CheckListino.Caption"}, {}},
+        {"a button", {"BitBtnCalc.Caption"}, {}},
+        {"a step caption", {"Memo2.Lines"}, {}},
+        {"a label of the parameters", {"lblVelocita3.Caption"}, {}},
+        {"a label of the cooling page", {"Label15.Caption"}, {}},
+        {"a family's description", {"Label5.Caption"}, {"Descrizione"}},
+        {"an installation type", {"Label5.Caption"}, {"2 tubi"}},
+        {"every text", {}, {"Descrizione", "2 tubi", "Con mobile"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -499,6 +502,9 @@ TEST_F(MainWindowTest, ALongTranslatedTextKeepsTheWindowWithinAScreen)
             const QByteArray text = path.endsWith(".Items") ? longText + ',' + longText : longText;
             lng += "DodedaVO." + path.toUtf8() + "=" + text + "\n";
         }
+        lng += "[Messages]\n";
+        for (const QString& message : c.messages)
+            lng += message.toUtf8() + "=" + longText + "\n";
         dir.write("English.lng", lng);
         window.reset();
         fc::SetMainWindow(nullptr);
