@@ -290,6 +290,9 @@ void TDodedaVO::setUpControls()
     f.DescTipologia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     f.DescTipologia->setMaximumHeight(3 * f.DescTipologia->fontMetrics().lineSpacing() +
                                       2 * f.DescTipologia->margin());
+    // The step captions keep their one line; the height of a large window
+    // goes to the pages.
+    f.StrisciaPassi->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The shorter of the two mode groups keeps its buttons together at the top.
     f.Operazione->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     f.gridOperazioni->setAlignment(f.Operazione, Qt::AlignTop);

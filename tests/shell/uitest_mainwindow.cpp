@@ -480,7 +480,7 @@ TEST_F(MainWindowTest, ThePagesFillTheWindowAtEverySize)
     open();
     window->show();
     QCoreApplication::processEvents();
-    for (const QSize size : {window->minimumSizeHint(), QSize(1280, 800), QSize(1920, 1080), QSize(2560, 1440),
+    for (const QSize size : {window->minimumSizeHint(), QSize(1024, 740), QSize(1280, 800), QSize(1920, 1080), QSize(2560, 1440),
                              QSize(3840, 2160)}) {
         window->resize(size);
         for (int page = 0; page < 5; ++page) {
@@ -1095,6 +1095,9 @@ TEST_F(MainWindowTest, Screenshots)
     QDir demo(qEnvironmentVariable("FC_DEMO_CATALOGUE"));
     for (const char* n : {"Dati.cds", "Versioni.cds", "Param.cds"})
         QFile::copy(demo.filePath(n), dir.file(n));
+    QDir().mkpath(dir.file("imgs"));
+    for (const QString& n : QDir(demo.filePath("imgs")).entryList(QDir::Files))
+        QFile::copy(demo.filePath("imgs/" + n), dir.file("imgs/" + n));
     open();
     window->show();
     f().Calcolo->Button(2)->click();
@@ -1118,7 +1121,7 @@ TEST_F(MainWindowTest, Screenshots)
     window->grab().save(out + QStringLiteral("/page1-aerotermo.png"));
     chooseFamily("VENTO");
     // From the smallest window up to a maximised one on a large screen.
-    for (const QSize size : {window->minimumSize(), QSize(1280, 800), QSize(1920, 1080), QSize(3840, 2160)}) {
+    for (const QSize size : {window->minimumSize(), QSize(1024, 740), QSize(1280, 800), QSize(1920, 1080), QSize(3840, 2160)}) {
         window->resize(size);
         for (int i = 0; i < 5; ++i) {
             f().ControllaPagine->SetActivePageIndex(i);
