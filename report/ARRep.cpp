@@ -1032,6 +1032,7 @@ void TARBand::CopyFrom(const TARBand& src)
 {
     ListScope scope(this);
     ClearCells();
+    cells_.Reserve(src.CellCount());
     for (int i = 0; i < src.CellCount(); ++i)
         AddCell()->CopyFrom(*src.GetCell(i));
     SetName(src.Name());

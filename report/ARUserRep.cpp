@@ -144,6 +144,25 @@ static QString upperName(const QString& name)
 
 void TARUserRep::setVar(const QString& name, const QString& value)
 {
+    if (!value.isEmpty()) {
+        const QString upper = upperName(name);
+        if (upper.constData() == name.constData()) {
+            // The usual all-capitals name: one probe finds its line or
+            // makes its slot.
+            linesMade_ = false;
+            const qsizetype before = varIndex_.size();
+            int& slot = varIndex_[varKey(name)];
+            if (varIndex_.size() == before) {
+                names_[slot] = upper;
+                values_[slot] = value;
+            } else {
+                slot = int(names_.size());
+                names_.append(upper);
+                values_.append(value);
+            }
+            return;
+        }
+    }
     const int at = findVar(name);
     if (value.isEmpty()) {
         if (at >= 0) {
