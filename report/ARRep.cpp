@@ -816,7 +816,7 @@ void TARBandList::AppendBand(TARBand* band)
     modified_ = true;
 }
 
-void TARBandList::ClearBands()
+void TARBandList::ClearBands(std::vector<std::unique_ptr<TARBand>>* released)
 {
     ListScope scope(this);
     const bool e = expanded_;
@@ -834,7 +834,10 @@ void TARBandList::ClearBands()
     for (TARBand* b : own) {
         b->OnBandChange = nullptr;
         b->OnCellChange = nullptr;
-        delete b;
+        if (released)
+            released->emplace_back(b);
+        else
+            delete b;
     }
     SetExpanded(e);
     modified_ = true;
