@@ -191,6 +191,7 @@ private:
     bool Wrap(QStringList& lines, bool& whole) const;
     // The display lines of a height taken without wrapping.
     void resolveLines() const;
+    static bool hasCarriageReturn(const QString& text);
 
     TProfGrid* grid_;
     int topRow_, bottomRow_;
@@ -598,6 +599,8 @@ private:
     int SafeFixedRows(int value);
     bool deleteLastRow(std::vector<TProfGridCell*>& seen);
     void rowGone();
+    // RecalcRowHeight for a row without merged cells; false for one with.
+    bool recalcSingleCellRow(int ARow);
     void ClampState();
     void PushToBase();
     void MoveBaseCurrent(int ACol, int ARow);

@@ -303,6 +303,16 @@ void TProfGridCell::resolveLines() const
     linesPending_ = false;
 }
 
+bool TProfGridCell::hasCarriageReturn(const QString& text)
+{
+    // Cell texts are short: a plain walk costs less than the library's
+    // search sets up.
+    for (const QChar c : text)
+        if (c == u'\r')
+            return true;
+    return false;
+}
+
 bool TProfGridCell::Wrap(QStringList& lines, bool& whole) const
 {
     whole = false;
@@ -420,7 +430,7 @@ int TProfGridCell::CalcHeight()
         // however wide (the text or its cut with the ellipsis): its height
         // needs no measuring of the text, and the line is worked out when
         // painted.
-        if (!g.WordWrap() && !text_.isEmpty() && !text_.contains(QLatin1Char('\r'))) {
+        if (!g.WordWrap() && !text_.isEmpty() && !hasCarriageReturn(text_)) {
             const int lh = g.Measurer().TextHeight(font_, QStringLiteral("A"));
             height_ = std::max(lh + lineExtra + 2 * g.BorderForText(), g.DefaultRowHeight());
             linesPending_ = true;
