@@ -289,22 +289,24 @@ QString formatWhole(quint64 n, bool negative, int decimals, bool thousands)
     const int count = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
     const int pad = count <= decimals ? decimals + 1 - count : 0;
     const int wholeDigits = count + pad - decimals;
-    auto digitAt = [&](int i) { return QChar(i < pad ? '0' : digits[i - pad]); };
-    QVarLengthArray<QChar, 48> out;
+    auto digitAt = [&](int i) { return char16_t(i < pad ? '0' : digits[i - pad]); };
+    // A sign, 20 digits and their 6 separators, a separator and 9 decimals.
+    char16_t out[48];
+    int o = 0;
     if (negative && n != 0)
-        out.append(QChar('-'));
-    const QChar sep = ThousandSeparator();
+        out[o++] = u'-';
+    const char16_t sep = ThousandSeparator().unicode();
     for (int i = 0; i < wholeDigits; ++i) {
         if (thousands && i > 0 && (wholeDigits - i) % 3 == 0)
-            out.append(sep);
-        out.append(digitAt(i));
+            out[o++] = sep;
+        out[o++] = digitAt(i);
     }
     if (decimals > 0) {
-        out.append(DecimalSeparator());
+        out[o++] = DecimalSeparator().unicode();
         for (int i = wholeDigits; i < wholeDigits + decimals; ++i)
-            out.append(digitAt(i));
+            out[o++] = digitAt(i);
     }
-    return QString(out.constData(), out.size());
+    return QString(reinterpret_cast<const QChar*>(out), o);
 }
 
 void checkFinite(long double v)
@@ -340,12 +342,24 @@ QString FormatNumberSignificant(long double v, int digits, int decimals, TNumber
                                              1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L};
     if ((format == TNumberFormat::Standard || format == TNumberFormat::Thousands) && decimals >= 0
         && decimals <= 9 && digits >= 3) {
-        const long double scaled = std::fabs(v) * kPow10[decimals];
-        const long double whole = std::floor(scaled);
-        const long double fraction = scaled - whole;
-        if (scaled < kPow10[digits - 2] && std::fabs(fraction - 0.5L) > 0.01L)
-            return formatWhole(quint64(whole) + (fraction > 0.5L ? 1u : 0u), std::signbit(v), decimals,
-                               format == TNumberFormat::Thousands);
+        // A double (what the program computes with) in double arithmetic,
+        // whose error at these sizes is as far below the margin.
+        const double asDouble = double(v);
+        if (static_cast<long double>(asDouble) == v) {
+            const double scaled = std::fabs(asDouble) * double(kPow10[decimals]);
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (scaled < double(kPow10[digits - 2]) && std::fabs(fraction - 0.5) > 0.01)
+                return formatWhole(quint64(whole) + (fraction > 0.5 ? 1u : 0u), std::signbit(asDouble), decimals,
+                                   format == TNumberFormat::Thousands);
+        } else {
+            const long double scaled = std::fabs(v) * kPow10[decimals];
+            const long double whole = std::floor(scaled);
+            const long double fraction = scaled - whole;
+            if (scaled < kPow10[digits - 2] && std::fabs(fraction - 0.5L) > 0.01L)
+                return formatWhole(quint64(whole) + (fraction > 0.5L ? 1u : 0u), std::signbit(v), decimals,
+                                   format == TNumberFormat::Thousands);
+        }
     }
     const Decimal d = shortestDecimal(v);
     if (d.exp < -290 || d.exp > 300)
