@@ -198,7 +198,9 @@ void TARCell::CopyFrom(const TARCell& src)
     isRTF_ = src.isRTF_;
     shared_ = src.shared_;
     modified_ = true;
-    SetPictureFileName(src.pictureFileName_);
+    // Most cells name no picture on either side: nothing to trim or compare.
+    if (!src.pictureFileName_.isEmpty() || !pictureFileName_.isEmpty())
+        SetPictureFileName(src.pictureFileName_);
     linkPictureToFile_ = src.linkPictureToFile_;
     if (src.picture_)
         SetPicture(*src.picture_);
