@@ -221,7 +221,7 @@ protected:
 // click asks for is in its time. Otherwise the page is read first (see
 // readThePage). What it cannot do (more models asked than the family
 // lists) it writes to out as "error: ..." and ends.
-int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
+int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int counted, int kindOnThePage)
 {
     int argc = 1;
     char name[] = "bench_calcolo";
@@ -271,6 +271,11 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
         }
         if (pc->currentWidget()->objectName() != QLatin1String("Calcola"))
             fail(10, "the wizard did not reach the last page");
+        // A report kind chosen on the page itself, once it has shown.
+        if (kindOnThePage >= 0) {
+            QCoreApplication::processEvents();
+            w.findChild<TRadioGroup*>(QStringLiteral("TipoReport"))->Button(kindOnThePage)->click();
+        }
         if (atOnce) {
             // The page shows as the event loop shows it, laid out and painted
             // in one turn; what that turn leaves queued (the read-ahead's
@@ -295,9 +300,9 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
                 QCoreApplication::processEvents();
             }
             const int before = counter.paints;
-            // Under callgrind --collect-atstart=no, the first click alone
-            // is counted.
-            if (click == 0)
+            // Under callgrind --collect-atstart=no, one click alone is
+            // counted (the first unless asked otherwise).
+            if (click == counted)
                 CALLGRIND_TOGGLE_COLLECT;
             const auto t0 = std::chrono::steady_clock::now();
             if (click == 0 && atOnce)
@@ -310,7 +315,7 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce)
             while (counter.paints == before && std::chrono::steady_clock::now() < limit)
                 QCoreApplication::processEvents();
             const auto t1 = std::chrono::steady_clock::now();
-            if (click == 0)
+            if (click == counted)
                 CALLGRIND_TOGGLE_COLLECT;
             if (counter.paints == before)
                 rc = 9;
@@ -525,11 +530,14 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "--start-child") == 0)
         return startChild(argv[2], argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "--calcola-child") == 0)
-        return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0);
+        return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0,
+                            argc >= 7 ? std::atoi(argv[6]) : 0, argc >= 8 ? std::atoi(argv[7]) : -1);
     // --catalogue n: makes a program folder of n times the demo and prints
     // its path, for running a child under a profiler, e.g. the first click
     // alone: valgrind --tool=callgrind --collect-atstart=no bench_calcolo
-    // --calcola-child <folder> 1 <out> at-once
+    // --calcola-child <folder> 1 <out> at-once; a seventh argument k counts
+    // the click k instead (0 the first, 1 the first later one), an eighth
+    // chooses that report kind on the last page once it shows.
     if (argc >= 3 && std::strcmp(argv[1], "--catalogue") == 0) {
         fc::bench::ScaledCatalogue cat(std::atoi(argv[2]));
         cat.keep();

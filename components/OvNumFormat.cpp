@@ -281,6 +281,34 @@ QString formatDecimal(const Decimal& dv, int decimals, TNumberFormat format)
     return r;
 }
 
+// What formatFixed gives for n x 10^-decimals: n's digits, a zero before
+// the separator where it has no more than the decimals, grouped when asked.
+QString formatWhole(quint64 n, bool negative, int decimals, bool thousands)
+{
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    const int pad = count <= decimals ? decimals + 1 - count : 0;
+    const int wholeDigits = count + pad - decimals;
+    auto digitAt = [&](int i) { return char16_t(i < pad ? '0' : digits[i - pad]); };
+    // A sign, 20 digits and their 6 separators, a separator and 9 decimals.
+    char16_t out[48];
+    int o = 0;
+    if (negative && n != 0)
+        out[o++] = u'-';
+    const char16_t sep = ThousandSeparator().unicode();
+    for (int i = 0; i < wholeDigits; ++i) {
+        if (thousands && i > 0 && (wholeDigits - i) % 3 == 0)
+            out[o++] = sep;
+        out[o++] = digitAt(i);
+    }
+    if (decimals > 0) {
+        out[o++] = DecimalSeparator().unicode();
+        for (int i = wholeDigits; i < wholeDigits + decimals; ++i)
+            out[o++] = digitAt(i);
+    }
+    return QString(reinterpret_cast<const QChar*>(out), o);
+}
+
 void checkFinite(long double v)
 {
     if (std::isnan(v))
@@ -305,6 +333,34 @@ QString FormatNumberSignificant(long double v, int digits, int decimals, TNumber
     checkFinite(v);
     if (digits < 1 || digits > 15)
         return FormatNumber(RoundSignificant(v, digits), decimals, format);
+    // Fixed decimals on a value below 10^(digits - 2) once scaled to them
+    // (the run's texts): the significant-digit rounding moves it by at most
+    // 0.005 of its last decimal, so unless it lies that near a half it rounds
+    // on the decimals to the whole number nearest to it, read straight off
+    // the value.
+    static constexpr long double kPow10[] = {1,    1e1L, 1e2L, 1e3L,  1e4L,  1e5L,  1e6L,
+                                             1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L};
+    if ((format == TNumberFormat::Standard || format == TNumberFormat::Thousands) && decimals >= 0
+        && decimals <= 9 && digits >= 3) {
+        // A double (what the program computes with) in double arithmetic,
+        // whose error at these sizes is as far below the margin.
+        const double asDouble = double(v);
+        if (static_cast<long double>(asDouble) == v) {
+            const double scaled = std::fabs(asDouble) * double(kPow10[decimals]);
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (scaled < double(kPow10[digits - 2]) && std::fabs(fraction - 0.5) > 0.01)
+                return formatWhole(quint64(whole) + (fraction > 0.5 ? 1u : 0u), std::signbit(asDouble), decimals,
+                                   format == TNumberFormat::Thousands);
+        } else {
+            const long double scaled = std::fabs(v) * kPow10[decimals];
+            const long double whole = std::floor(scaled);
+            const long double fraction = scaled - whole;
+            if (scaled < kPow10[digits - 2] && std::fabs(fraction - 0.5L) > 0.01L)
+                return formatWhole(quint64(whole) + (fraction > 0.5L ? 1u : 0u), std::signbit(v), decimals,
+                                   format == TNumberFormat::Thousands);
+        }
+    }
     const Decimal d = shortestDecimal(v);
     if (d.exp < -290 || d.exp > 300)
         return FormatNumber(RoundSignificant(v, digits), decimals, format);

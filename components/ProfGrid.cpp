@@ -1226,6 +1226,8 @@ void TProfGrid::RecalcRowHeight(int ARow)
         return;
     if (ARow < 0 || ARow >= rowCount_ || colCount_ <= 0)
         return;
+    if (recalcSingleCellRow(ARow))
+        return;
     rowHeightsDeferred_ = true;
     bool done = false;
     ScopeExit clear([this, &done] {
@@ -1302,6 +1304,33 @@ void TProfGrid::RecalcRowHeight(int ARow)
         if (OnRowResized)
             OnRowResized(*this, ARow);
     }
+}
+
+bool TProfGrid::recalcSingleCellRow(int ARow)
+{
+    // A row whose cells are all its own (no merged cell reaches into it, as
+    // in most grids): its height is that of its highest cell, found in one
+    // pass without the bookkeeping of merged rows.
+    int height = 0;
+    for (int i = 0; i < colCount_; ++i) {
+        const TProfGridCell* c = i < int(columns_.size()) ? columns_[size_t(i)]->Slot(ARow) : nullptr;
+        if (c && (c->TopRow() != ARow || c->BottomRow() != ARow))
+            return false;
+        height = std::max(height, c ? 0 : base_.defaultRowHeight);
+    }
+    rowHeightsDeferred_ = true;
+    ScopeExit clear([this] { rowHeightsDeferred_ = false; });
+    for (int i = 0; i < colCount_ && i < int(columns_.size()); ++i)
+        if (TProfGridCell* c = columns_[size_t(i)]->Slot(ARow))
+            height = std::max(height, c->CalcHeight());
+    if (BaseRowHeight(ARow) == height && ARow < int(base_.rowHeights.size()))
+        return true;
+    SetBaseRowHeight(ARow, height);
+    rowHeightsDeferred_ = false;
+    BaseGridChanged();
+    if (OnRowResized)
+        OnRowResized(*this, ARow);
+    return true;
 }
 
 void TProfGrid::RecalcRowHeights()

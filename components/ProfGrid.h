@@ -169,7 +169,12 @@ public:
     void SetReadOnly(bool value) { readOnly_ = value; }
 
     // Word wrap and heights.
-    QStringList Lines() const { return soleLine_ ? QStringList{text_} : lines_; }
+    QStringList Lines() const
+    {
+        if (linesPending_)
+            resolveLines();
+        return soleLine_ ? QStringList{text_} : lines_;
+    }
     int Height() const { return height_; }
     bool NeedsWrap() const { return needsWrap_; }
     int CalcHeight();
@@ -184,6 +189,9 @@ private:
     // The display lines into lines; true in whole when the text is one line
     // as it stands, which lines then does not hold.
     bool Wrap(QStringList& lines, bool& whole) const;
+    // The display lines of a height taken without wrapping.
+    void resolveLines() const;
+    static bool hasCarriageReturn(const QString& text);
 
     TProfGrid* grid_;
     int topRow_, bottomRow_;
@@ -193,10 +201,12 @@ private:
     TFont font_;
     int height_;
     QString text_;
-    QStringList lines_;
+    mutable QStringList lines_;
     // The text is its one display line, kept without a list of its own (most
     // cells of a grid are such); a new text first puts that line in the list.
-    bool soleLine_ = false;
+    mutable bool soleLine_ = false;
+    // The height is taken, the display lines are wrapped when first asked.
+    mutable bool linesPending_ = false;
     int maxLength_ = 0;
     bool readOnly_ = false;
     bool needsWrap_ = false;
@@ -592,6 +602,8 @@ private:
     int SafeFixedRows(int value);
     bool deleteLastRow(std::vector<TProfGridCell*>& seen);
     void rowGone();
+    // RecalcRowHeight for a row without merged cells; false for one with.
+    bool recalcSingleCellRow(int ARow);
     void ClampState();
     void PushToBase();
     void MoveBaseCurrent(int ACol, int ARow);

@@ -216,6 +216,8 @@ void TProfGridCell::SetText(const QString& value)
             return;
     }
     // The display lines stay those of the last wrap until the next one.
+    if (linesPending_)
+        resolveLines();
     if (soleLine_) {
         lines_ = QStringList{text_};
         soleLine_ = false;
@@ -284,6 +286,31 @@ void TProfGridCell::Redraw()
     } catch (...) {
         // A failed repaint of one cell must not break the change that caused it.
     }
+}
+
+void TProfGridCell::resolveLines() const
+{
+    try {
+        QStringList lines;
+        bool whole = false;
+        Wrap(lines, whole);
+        soleLine_ = whole;
+        lines_ = lines;
+    } catch (...) {
+        // Unmeasured, the text stands as its one line.
+        soleLine_ = true;
+    }
+    linesPending_ = false;
+}
+
+bool TProfGridCell::hasCarriageReturn(const QString& text)
+{
+    // Cell texts are short: a plain walk costs less than the library's
+    // search sets up.
+    for (const QChar c : text)
+        if (c == u'\r')
+            return true;
+    return false;
 }
 
 bool TProfGridCell::Wrap(QStringList& lines, bool& whole) const
@@ -390,6 +417,7 @@ int TProfGridCell::CalcHeight()
             h += 2 * g.BorderForText();
             lines_ = lines;
             soleLine_ = false;
+            linesPending_ = false;
             h = std::max(h, g.DefaultRowHeight());
             height_ = h;
             return h;
@@ -398,6 +426,17 @@ int TProfGridCell::CalcHeight()
     if (!g.rewrapAll_ && !needsWrap_ && !firstCol_->NeedsWrap())
         return height_;
     try {
+        // Without word wrap a text without line breaks is one display line
+        // however wide (the text or its cut with the ellipsis): its height
+        // needs no measuring of the text, and the line is worked out when
+        // painted.
+        if (!g.WordWrap() && !text_.isEmpty() && !hasCarriageReturn(text_)) {
+            const int lh = g.Measurer().TextHeight(font_, QStringLiteral("A"));
+            height_ = std::max(lh + lineExtra + 2 * g.BorderForText(), g.DefaultRowHeight());
+            linesPending_ = true;
+            needsWrap_ = false;
+            return height_;
+        }
         QStringList lines;
         bool whole = false;
         Wrap(lines, whole);
@@ -411,6 +450,7 @@ int TProfGridCell::CalcHeight()
         h = std::max(h, g.DefaultRowHeight());
         soleLine_ = whole;
         lines_ = lines;
+        linesPending_ = false;
         height_ = h;
         needsWrap_ = false;
         return h;

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -186,7 +187,8 @@ void TARGridRep::Clear()
     // The cells go with their bands: only the list of them is let go, not
     // each cell's mark walked through first.
     selList_.Clear();
-    rep_->ClearBands();
+    released_.clear();
+    rep_->ClearBands(&released_);
     fixedBands_ = 0;
     curBand_ = 0;
     curCell_ = 0;
@@ -747,6 +749,13 @@ std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl
 
 void TARGridRep::paintEvent(QPaintEvent*)
 {
+    if (!released_.empty() && !releaseQueued_) {
+        releaseQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            releaseQueued_ = false;
+            released_.clear();
+        });
+    }
     QPainter p(viewport());
     TCanvas c(&p);
     c.Font = paintFont(*rep_);

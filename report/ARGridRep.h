@@ -259,6 +259,12 @@ private:
     bool inScroll_ = false;
     bool antsRegistered_ = false;
     std::unique_ptr<PageState> ps_;
+    // The bands of the report Clear replaced, freed once the next one is
+    // painted (a long report's bands are many thousands of allocations,
+    // which the click that replaces it need not wait for); at the latest by
+    // the next Clear.
+    std::vector<std::unique_ptr<TARBand>> released_;
+    bool releaseQueued_ = false;
     TPrintProgressDlg* progress_ = nullptr;
     int inUse_ = 0;
 };

@@ -200,7 +200,9 @@ void TARCell::CopyFrom(const TARCell& src)
     isRTF_ = src.isRTF_;
     shared_ = src.shared_;
     modified_ = true;
-    SetPictureFileName(src.pictureFileName_);
+    // Most cells name no picture on either side: nothing to trim or compare.
+    if (!src.pictureFileName_.isEmpty() || !pictureFileName_.isEmpty())
+        SetPictureFileName(src.pictureFileName_);
     linkPictureToFile_ = src.linkPictureToFile_;
     if (src.picture_)
         SetPicture(*src.picture_);
@@ -818,7 +820,7 @@ void TARBandList::AppendBand(TARBand* band)
     modified_ = true;
 }
 
-void TARBandList::ClearBands()
+void TARBandList::ClearBands(std::vector<std::unique_ptr<TARBand>>* released)
 {
     ListScope scope(this);
     const bool e = expanded_;
@@ -836,7 +838,10 @@ void TARBandList::ClearBands()
     for (TARBand* b : own) {
         b->OnBandChange = nullptr;
         b->OnCellChange = nullptr;
-        delete b;
+        if (released)
+            released->emplace_back(b);
+        else
+            delete b;
     }
     SetExpanded(e);
     modified_ = true;
@@ -1034,6 +1039,7 @@ void TARBand::CopyFrom(const TARBand& src)
 {
     ListScope scope(this);
     ClearCells();
+    cells_.Reserve(src.CellCount());
     for (int i = 0; i < src.CellCount(); ++i)
         AddCell()->CopyFrom(*src.GetCell(i));
     SetName(src.Name());

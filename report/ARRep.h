@@ -281,7 +281,9 @@ public:
         return i;
     }
     void AppendBand(TARBand* band);
-    void ClearBands();
+    // With released, the bands this list owns are handed over instead of
+    // freed.
+    void ClearBands(std::vector<std::unique_ptr<TARBand>>* released = nullptr);
     void RecalcTops(int from);
 
     bool Expanded() const { return expanded_; }

@@ -77,6 +77,7 @@ public:
     int Count() const { return int(items_.size()); }
     T* operator[](int i) const { return items_[size_t(i)]; }
     void Add(T* p) { items_.push_back(p); }
+    void Reserve(int n) { items_.reserve(size_t(n)); }
     void Insert(int i, T* p) { items_.insert(items_.begin() + i, p); }
     void Delete(int i) { items_.erase(items_.begin() + i); }
     int IndexOf(const T* p) const

@@ -136,14 +136,44 @@ void TARUserRep::SetVar(const QString& name, const QString& value)
 // upper-case (the usual all-capitals ASCII name costs no copy).
 static QString upperName(const QString& name)
 {
-    for (const QChar c : name)
-        if (c.unicode() >= 0x80 || (c >= u'a' && c <= u'z'))
+    bool lower = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
             return name.toUpper();
-    return name;
+        lower = lower || (c >= u'a' && c <= u'z');
+    }
+    if (!lower)
+        return name;
+    // ASCII (label names, "max"): the letters shifted in place.
+    QString upper(name.size(), Qt::Uninitialized);
+    QChar* out = upper.data();
+    for (const QChar c : name)
+        *out++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
+    return upper;
 }
 
 void TARUserRep::setVar(const QString& name, const QString& value)
 {
+    QString upper;
+    if (!value.isEmpty()) {
+        upper = upperName(name);
+        if (upper.constData() == name.constData()) {
+            // The usual all-capitals name: one probe finds its line or
+            // makes its slot.
+            linesMade_ = false;
+            const qsizetype before = varIndex_.size();
+            int& slot = varIndex_[varKey(name)];
+            if (varIndex_.size() == before) {
+                names_[slot] = upper;
+                values_[slot] = value;
+            } else {
+                slot = int(names_.size());
+                names_.append(upper);
+                values_.append(value);
+            }
+            return;
+        }
+    }
     const int at = findVar(name);
     if (value.isEmpty()) {
         if (at >= 0) {
@@ -154,7 +184,6 @@ void TARUserRep::setVar(const QString& name, const QString& value)
         }
         return;
     }
-    const QString upper = upperName(name);
     linesMade_ = false;
     if (at >= 0) {
         names_[at] = upper;

@@ -31,6 +31,12 @@ struct VarName {
                 c = QChar::surrogateToUcs4(char16_t(c), v.name[++i].unicode());
             h = h * 31 + QChar::toCaseFolded(c);
         }
+        // Names differ mostly in their last characters (FTABS1, FTABS2):
+        // mixed, so that they spread over the table instead of sitting in
+        // neighbouring slots that a lookup would probe one by one.
+        h ^= h >> 31;
+        h *= 0x7fb5d329728ea185ull;
+        h ^= h >> 27;
         return h;
     }
 };

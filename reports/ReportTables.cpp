@@ -27,7 +27,7 @@ public:
     {
         for (int i = f_.First(); i <= f_.Last(); ++i) {
             const ModelEntry& e = f_.Models()[size_t(i)];
-            f_.Set(prefix + QString::number(i - f_.First() + 1), value(e));
+            f_.Set(fc::reports::NomeNumerato(prefix, i - f_.First() + 1), value(e));
         }
     }
     void label(const char* var, const char* italian) { f_.Set(QLatin1String(var), f_.Msg(QString::fromUtf8(italian))); }
@@ -311,7 +311,7 @@ void paginaTreVelocita(ReportFrame& f)
     // name + s + n := value(model, s), for s = 3, 2, 1.
     auto perSpeed = [&t](const QString& prefix, auto value) {
         for (int s = 3; s >= 1; --s)
-            t.perColumn(prefix + QString::number(s), [&](const ModelEntry& e) { return value(e, s); });
+            t.perColumn(fc::reports::NomeNumerato(prefix, s), [&](const ModelEntry& e) { return value(e, s); });
     };
 
     if (ReportFrame::Freddo()) {

@@ -99,6 +99,8 @@ Digits12 digits12(double value)
     return d;
 }
 
+QString numeroDaCifre(const char* first, int n, bool negative, int decimals);
+
 } // namespace
 
 QString Numero(double value, int decimals)
@@ -106,18 +108,37 @@ QString Numero(double value, int decimals)
     if (!std::isfinite(value))
         return QString();
     decimals = qBound(0, decimals, 15);
+    char scaled[12 + 308 + 16 + 2];
+    const char* first = scaled;
+    int n = 0;
+    bool negative = std::signbit(value);
+    // The common case, a value below 10^10 once scaled to its decimals: the
+    // rounding to 12 significant digits moves it by at most 0.005 of its
+    // last decimal, so unless it lies that near a half its rounding on the
+    // decimals is the whole number nearest to it, read straight off the
+    // double (the scaling's own error is below 1e-6).
+    static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals < int(std::size(kPow10))) {
+        const double scaledValue = std::fabs(value) * kPow10[decimals];
+        const double whole = std::floor(scaledValue);
+        const double fraction = scaledValue - whole;
+        if (scaledValue < 1e10 && std::fabs(fraction - 0.5) > 0.01) {
+            const auto r = std::to_chars(scaled, scaled + sizeof scaled,
+                                         quint64(whole) + (fraction > 0.5 ? 1u : 0u));
+            n = int(r.ptr - scaled);
+            return numeroDaCifre(first, n, negative, decimals);
+        }
+    }
     // At most 12 significant digits, then the fixed decimals, rounded on
     // those decimal digits (half away from zero): the 12-digit value taken
     // back into a double would round its binary neighbour instead, and
     // 585.675 would print 585,67.
     const Digits12 d = digits12(value);
+    negative = d.negative;
     // The value times 10^decimals as a whole number of decimal digits
     // (a double's exponent and 15 decimals: within 12 + 308 + 15 digits, and
     // one more where the rounding carries).
     const int shift = d.exponent - 12 + 1 + decimals;
-    char scaled[12 + 308 + 16 + 2];
-    const char* first = scaled;
-    int n = 0;
     if (shift >= 0) {
         std::memcpy(scaled, d.digits, 12);
         std::memset(scaled + 12, '0', size_t(shift));
@@ -148,6 +169,15 @@ QString Numero(double value, int decimals)
             }
         }
     }
+    return numeroDaCifre(first, n, negative, decimals);
+}
+
+namespace {
+
+// The text of a value given as its digits times 10^-decimals: the
+// thousands grouped, the decimal separator, no sign on what is all zeros.
+QString numeroDaCifre(const char* first, int n, bool negative, int decimals)
+{
     while (n > 1 && *first == '0') {
         ++first;
         --n;
@@ -162,7 +192,7 @@ QString Numero(double value, int decimals)
     char16_t out[1 + 2 * (12 + 308 + 16 + 2) + 2];
     int o = 0;
     // A value that rounds to zero has no sign.
-    if (d.negative && anyNonZero)
+    if (negative && anyNonZero)
         out[o++] = u'-';
     auto digitAt = [&](int i) { return char16_t(i < pad ? '0' : first[i - pad]); };
     for (int i = 0; i < wholeDigits; ++i) {
@@ -176,6 +206,21 @@ QString Numero(double value, int decimals)
             out[o++] = digitAt(i);
     }
     return QString(reinterpret_cast<const QChar*>(out), o);
+}
+
+} // namespace
+
+QString NomeNumerato(QStringView prefix, int n)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    QString name(prefix.size() + (end - digits), Qt::Uninitialized);
+    QChar* out = name.data();
+    std::copy(prefix.begin(), prefix.end(), out);
+    out += prefix.size();
+    for (const char* d = digits; d < end; ++d)
+        *out++ = QLatin1Char(*d);
+    return name;
 }
 
 QString NumeroComeInserito(double value)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <algorithm>
 
 #include "ClientData.h"
@@ -104,5 +105,13 @@ void collegaAnteprima(TDodedaVO& main, TFormPrew& form)
 {
     main.OnRisultatiPronti = [&main, &form](int) { costruisciReport(main, form); };
     main.OnPaginaCalcola = [&main, &form] { preparaReport(main, form); };
+    // The kind chosen on the last page itself: the read-ahead follows it, so
+    // that the click finds that kind's template read too.
+    if (auto* g = child<TRadioGroup>(main, "TipoReport"))
+        g->OnClick = [&main, &form] {
+            const auto* pages = child<QTabWidget>(main, "ControllaPagine");
+            if (pages && pages->currentWidget() && pages->currentWidget()->objectName() == QLatin1String("Calcola"))
+                preparaReport(main, form);
+        };
     main.OnPrimaDelCalcolo = [&form] { form.UserRep->CheckNotInUse(); };
 }

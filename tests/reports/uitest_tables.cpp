@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 #include <sys/stat.h>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "pdf/BatchPdf.h"
 #include "pdf/PdfImages.h"
 #include "components/Lang.h"
+#include "components/OvNumFormat.h"
 
 using namespace rtest;
 
@@ -509,6 +511,49 @@ TEST(Numero, SeparatorsDecimalsAndSignificantDigits)
         EXPECT_EQ(fc::reports::Numero(d.value, d.decimals), QLatin1String(d.text)) << d.value;
     fc::test::ScopedSeparators en(u'.', u',');
     EXPECT_EQ(fc::reports::Numero(1055.4975, 2), "1,055.50");
+}
+
+// The report's numbers and the result grid's (12 significant digits, then
+// the fixed decimals, half away from zero) are the same texts, on values
+// as the ratings give them and on values a hair off a half, whichever way
+// either is worked out. Values whose shortest form has exactly 13 digits
+// ending in 5 are left out: the report rounds those on the double itself.
+TEST(Numero, SameAsTheSignificantDigitsFormatter)
+{
+    std::vector<double> values;
+    unsigned long long state = 0x9e3779b97f4a7c15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double k = double(next() % 100000000000ull);
+        const double p = std::pow(10.0, int(next() % 12));
+        values.push_back(k / p);
+        values.push_back(-k / p);
+        values.push_back((k + 0.5) / p);
+        values.push_back(std::nextafter((k + 0.5) / p, 0.0));
+        values.push_back(std::nextafter((k + 0.5) / p, 1e300));
+        values.push_back(k / 7.0 / p);
+        values.push_back(double(next() % 2000) / 1000.0 * 0.01);
+    }
+    for (const auto& sep : {std::pair{u',', u'.'}, std::pair{u'.', u','}}) {
+        fc::test::ScopedSeparators separators(sep.first, sep.second);
+        for (double v : values) {
+            char key[40];
+            const auto r = std::to_chars(key, key + sizeof key, v, std::chars_format::scientific);
+            const std::string text(key, r.ptr);
+            const std::string mantissa = text.substr(0, text.find('e'));
+            const size_t digits = mantissa.size() - (mantissa[0] == '-') - (mantissa.find('.') != std::string::npos);
+            if (digits == 13 && mantissa.back() == '5')
+                continue;
+            for (int dec : {0, 1, 2, 3, 5, 9, 12})
+                ASSERT_EQ(fc::reports::Numero(v, dec), fc::FormatNumberSignificant(v, 12, dec, fc::TNumberFormat::Thousands))
+                    << text << " d" << dec;
+        }
+    }
 }
 
 // The report's number texts for a wide spread of values against the

@@ -1,6 +1,7 @@
 // The main window and the preview window wired as the program wires them:
 // a calculation run pressed while the preview is busy with its report.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 
@@ -170,6 +171,39 @@ TEST_F(CalcolaAnteprima, FontsTheClickMeasuresInArePreparedWhileTheLastPageShows
             EXPECT_TRUE(prepared.contains(font)) << font.toStdString() << " first measured in by the click";
         preview->hide();
     }
+}
+
+// A report kind chosen on the last page itself, after the read-ahead of the
+// kind it showed with: the read-ahead follows the choice, and the click finds
+// that kind's template read and its fonts measured in.
+TEST_F(CalcolaAnteprima, AKindChosenOnTheLastPageIsReadAheadBeforeTheClick)
+{
+    ScopedRecordingMeasurer measurer;
+    goTo("Operazioni");
+    f().CheckAll->click();
+    f().TipoReport->Button(0)->click();
+    for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
+        f().Avanti->click();
+    ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    f().TipoReport->Button(2)->click();
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    QStringList read;
+    for (int i = 0; i < preview->UserRep->TemplateCacheCount(); ++i)
+        read << QFileInfo(preview->UserRep->TemplateCacheName(i)).fileName();
+    EXPECT_TRUE(read.contains("RepPann.AR")) << read.join(' ').toStdString();
+    const QStringList prepared = measurer.Fonts();
+    measurer.Clear();
+
+    f().BitBtnCalc->click();
+    ASSERT_TRUE(preview->isVisible()) << dialogs.messages().join('|').toStdString();
+    ASSERT_TRUE(preview->UserRep->Path().endsWith("RepPann.AR"));
+    (void)preview->UserRep->viewport()->grab();
+    ASSERT_FALSE(measurer.Fonts().isEmpty());
+    for (const QString& font : measurer.Fonts())
+        EXPECT_TRUE(prepared.contains(font)) << font.toStdString() << " first measured in by the click";
 }
 
 } // namespace
