@@ -537,11 +537,11 @@ private:
 
 } // namespace
 
-// Prices at the largest settings the program accepts (a currency rate of a
-// million, four decimals) and list prices of six figures: each is one line,
-// whole and inside its cell, in the PDF (its words' boxes between the cell's
-// frame lines) and in the print (its text inside the cell's clip, nothing
-// cut off).
+// Prices at the largest settings the program accepts (the largest currency
+// factor and number of decimals select.ini may give) and list prices up to
+// the largest the catalogue lets through: each is one line, whole and inside
+// its cell, in the PDF (its words' boxes between the cell's frame lines) and
+// in the print (its text inside the cell's clip, nothing cut off).
 TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
 {
     // Measured as the program measures, with the fonts it draws.
@@ -556,8 +556,8 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
             DatiGlobali.DecimaliValuta = decimals;
         }
     } restore;
-    DatiGlobali.CambioEuro = 1e6;
-    DatiGlobali.DecimaliValuta = 4;
+    DatiGlobali.CambioEuro = kMaxCambio;
+    DatiGlobali.DecimaliValuta = kMaxDecimaliValuta;
     in.Prezzi.Sconto1 = 0.5;
     ListaMacchine.Clear();
     ListaVersioni.Clear();
@@ -565,7 +565,7 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
     for (int k = 1; k <= 9; ++k) {
         auto m = makeModel(k);
         const QString name = m->Modello;
-        ListaVersioni.Add(name, makeVersion(name, QStringLiteral("V1"), 1000000.99 - k * 111111.11));
+        ListaVersioni.Add(name, makeVersion(name, QStringLiteral("V1"), kMaxPrezzoListino - (k - 1) * 111111.11));
         ListaMacchine.Add(name, std::move(m));
         in.ModelliSpuntati << name.leftJustified(19, u' ') + QStringLiteral("   120 Pa");
     }
@@ -589,7 +589,10 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
                                       fc::Round(b->CellRight(j) * 0.76) + 21.0});
         }
         ASSERT_EQ(prices.size(), 18u);
-        EXPECT_GE(prices[0].text.size(), 17) << prices[0].text.toStdString();
+        // The widest price: the largest list price at the largest factor,
+        // with every decimal.
+        EXPECT_EQ(prices[0].text, fc::reports::Numero(kMaxPrezzoListino * kMaxCambio, kMaxDecimaliValuta));
+        EXPECT_EQ(prices[0].text.size(), 22) << prices[0].text.toStdString();
 
         const std::vector<Word> pdfWords = words(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))));
         for (const Price& p : prices) {
