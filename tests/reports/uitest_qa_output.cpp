@@ -22,6 +22,7 @@
 #include "platform/ShellOpen.h"
 #include "report/ARPreviewForm.h"
 #include "report/ARPrinter.h"
+#include "tests/pdf/PdfTestSupport.h"
 #include "tests/report/ViewTestUtil.h"
 #include "tests/support/OfficeFixture.h"
 #include "tests/support/ZipRead.h"
@@ -628,6 +629,71 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
                 EXPECT_LE(b.box.right(), b.clip.right() + 0.5) << p.text.toStdString() << " cut on the right";
             }
             EXPECT_EQ(drawn, 1) << p.text.toStdString();
+        }
+    }
+}
+
+// A character that no font of the program draws (an ideograph, an emoji) is
+// one "?" at its place in every output of a report: the preview's page, the
+// print and the PDF show the same line. Letters the fonts hold (Polish,
+// Greek, Cyrillic, signs) are drawn as themselves in all three.
+TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOutput)
+{
+    const struct {
+        QString reference, shown;
+    } cases[] = {
+        {QStringLiteral("Cantiere 水 Nord 😀 fine"), QStringLiteral("Cantiere ? Nord ? fine")},
+        {QStringLiteral("東京😀 Łódź"), QStringLiteral("??? Łódź")},
+        {QStringLiteral("Łódź ΔT ≥ 5 K – Αθήνα, Москва"), QStringLiteral("Łódź ΔT ≥ 5 K – Αθήνα, Москва")},
+    };
+    // The texts of a page in the order they are drawn, joined: a line drawn
+    // in pieces (a script or a font each) reads whole.
+    auto drawn = [](const std::vector<viewtest::DrawnText>& texts) {
+        QString all;
+        for (const viewtest::DrawnText& t : texts)
+            all += t.text;
+        return all;
+    };
+    onlyModels(3);
+    printer.printAnswer = true;
+    for (const Kind& kind : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.reference.toStdString());
+            in.Riferimento = c.reference;
+            ASSERT_TRUE(kind.build(in, form));
+            const QString line = in.CaptionRif + u' ' + c.shown;
+
+            // The PDF's rows of words, as a reader finds them.
+            QStringList rows;
+            int page = -1;
+            double y = -1;
+            for (const fc::test::PdfWord& w :
+                 fc::test::PdfWordsOfFile(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))))) {
+                if (w.page != page || qAbs(w.yMin - y) > 2) {
+                    rows << w.text;
+                    page = w.page;
+                    y = w.yMin;
+                } else {
+                    rows.last() += u' ' + w.text;
+                }
+            }
+            EXPECT_TRUE(rows.contains(line)) << rows.join(u'|').toStdString();
+
+            QString previewed;
+            TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
+                ASSERT_NE(pr.Page(1), nullptr);
+                previewed = drawn(viewtest::TextsOf(*pr.Page(1)));
+                TARPreviewDialog dlg;
+                dlg.SetPrinter(&pr);
+                dlg.show();
+                dlg.PrintBtn->click();
+            });
+            printer.jobs.clear();
+            form.Button3->click();
+            ASSERT_EQ(printer.jobs.size(), 1u);
+            const QString printed = drawn(viewtest::TextsOf(*printer.jobs.front().pages[0]));
+            EXPECT_TRUE(previewed.contains(line)) << previewed.toStdString();
+            EXPECT_TRUE(printed.contains(line)) << printed.toStdString();
         }
     }
 }
