@@ -636,9 +636,12 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
 // A character that no font of the program draws (an ideograph, an emoji) is
 // one "?" at its place in every output of a report: the preview's page, the
 // print and the PDF show the same line. Letters the fonts hold (Polish,
-// Greek, Cyrillic, signs) are drawn as themselves in all three.
+// Greek, Cyrillic, signs) are drawn as themselves in all three. The
+// workbook, drawn by the spreadsheet's own fonts, keeps every character.
 TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOutput)
 {
+    fc::test::ScopedFileOffice office;
+    DatiGlobali.excelAbilitato = true;
     const struct {
         QString reference, shown;
     } cases[] = {
@@ -694,6 +697,13 @@ TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOu
             const QString printed = drawn(viewtest::TextsOf(*printer.jobs.front().pages[0]));
             EXPECT_TRUE(previewed.contains(line)) << previewed.toStdString();
             EXPECT_TRUE(printed.contains(line)) << printed.toStdString();
+
+            const QString workbook = pf.file(QStringLiteral("%1.xlsx").arg(QLatin1String(kind.name)));
+            QFile::remove(workbook);
+            dialogs.answerFile(workbook);
+            form.Button1->click();
+            EXPECT_TRUE(fc::test::ReadZipMember(workbook, "xl/sharedStrings.xml")
+                            .contains((in.CaptionRif + u' ' + c.reference).toUtf8()));
         }
     }
 }
