@@ -110,6 +110,11 @@ qsizetype FirstBeyondLatin1(const QString& Text)
 
 QString Replaced(const QString& Text, qsizetype From, int Face)
 {
+    // Letters the faces hold (€, Greek, Cyrillic) leave the text as it is.
+    while (From < Text.size() && ProgramGlyph(Text, From, Face) != kNoProgramFont)
+        ++From;
+    if (From == Text.size())
+        return Text;
     QString out = Text.left(From);
     out.reserve(Text.size());
     for (qsizetype i = From, n = Text.size(); i < n; ++i) {
