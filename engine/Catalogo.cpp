@@ -94,13 +94,12 @@ constexpr double kMaxCorrente = 10000;       // A
 constexpr double kMaxFattore = 1e100;
 
 // The bounds of what a version prints: sizes in mm, weight in kg, the list
-// price in the catalogue's currency, and the factor that scales the
-// pressures the model list shows. Real versions stay far below each (the
+// price (kMaxPrezzoListino, in the catalogue's currency), and the factor
+// that scales the pressures the model list shows. Real versions stay far below each (the
 // factor is 0 or 1); within them every value prints whole in its column.
 constexpr double kMaxFattorePressione = 100;
 constexpr double kMaxDimensione = 100000; // mm
 constexpr double kMaxPeso = 100000;       // kg
-constexpr double kMaxPrezzo = 1000000;
 
 // A bound or ratio in a message, in the general format ("1E100") with the
 // decimal separator the value beside it is written with.
@@ -226,7 +225,7 @@ void controllaValoriVersione(const TDataset& ds, int row)
                                      {"a width", "mm, ", kMaxDimensione},
                                      {"a thickness", "mm, ", kMaxDimensione},
                                      {"a weight", "kg, ", kMaxPeso},
-                                     {"a price", "", kMaxPrezzo}};
+                                     {"a price", "", kMaxPrezzoListino}};
     for (int i = 3; i < 9; ++i) {
         const double v = ds.NumberAt(row, i);
         if (!(v >= 0 && v <= numeri[i].hi))

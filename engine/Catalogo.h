@@ -110,6 +110,10 @@ public:
     double PrezzoListino = 0;
 };
 
+// The largest list price the catalogue check lets through, in the
+// catalogue's currency.
+inline constexpr double kMaxPrezzoListino = 1000000;
+
 // An unsorted string list that owns its objects, indexed from 0; IndexOf
 // compares keys without regard to case. Index errors raise
 // "List index out of bounds (%d)".

@@ -65,6 +65,14 @@ struct globale {
     quint8 CharsetLingua = 0;          // font character set of the language file
 };
 
+// The bounds the currency settings of select.ini are read within: prices
+// print in the reports' cells with at most four decimals, and the currency
+// factor keeps a catalogue price within the digits a cell shows (the
+// weakest currencies stand at some hundred thousand to the euro).
+inline constexpr int kMaxDecimaliValuta = 4;
+inline constexpr double kMinCambio = 1e-6;
+inline constexpr double kMaxCambio = 1e6;
+
 struct TLimite {
     double Min = 0;
     double Max = 0;

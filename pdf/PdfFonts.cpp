@@ -2,8 +2,9 @@
 
 #include <set>
 
-#include "PdfTrueType.h"
 #include "platform/ClassRegistry.h"
+#include "platform/ProgramFonts.h"
+#include "platform/TrueTypeFace.h"
 
 namespace {
 #include "PdfFontWidths.inc"
@@ -47,29 +48,20 @@ int TPdfType1Font::GetCharWidth(const QString& Text, int Pos) const
     return FWidths[code];
 }
 
-const fc::pdf::TrueTypeFace* TPdfType1Font::Companion() const
+const fc::TrueTypeFace* TPdfType1Font::Companion() const
 {
     if (!FCompanionLooked) {
         FCompanionLooked = true;
-        FCompanion = fc::pdf::CompanionFace(FFace);
+        FCompanion = fc::ProgramFace(FFace);
     }
     return FCompanion.get();
 }
 
 int TPdfType1Font::CompanionGlyph(const QString& Text, qsizetype Index) const
 {
-    if (fc::pdf::WinAnsiCodeOf(Text, Index) != -2)
-        return 0;
-    const fc::pdf::TrueTypeFace* face = Companion();
-    if (!face)
-        return 0;
-    const QChar c = Text.at(Index);
-    char32_t code = c.unicode();
-    if (c.isHighSurrogate() && Index + 1 < Text.size() && Text.at(Index + 1).isLowSurrogate())
-        code = QChar::surrogateToUcs4(c, Text.at(Index + 1));
-    else if (c.isSurrogate())
-        return 0;
-    return face->GlyphOf(code);
+    // The decision the preview and the print share: what the standard font
+    // cannot draw is drawn by the companion, or is a "?" in every output.
+    return qMax(0, fc::ProgramGlyph(Text, Index, FFace));
 }
 
 namespace {
@@ -116,7 +108,7 @@ QString TPdfType1Font::UseCompanion(TPdfXref* AXref)
     const QString name = Data()->NameByName(QStringLiteral("Name"))->Value() + QStringLiteral("U");
     if (FType0)
         return name;
-    const fc::pdf::TrueTypeFace* face = Companion();
+    const fc::TrueTypeFace* face = Companion();
     FFontFile = new TPdfStream(AXref);
     AXref->AddObject(FFontFile);
     FFontFile->Attributes()->AddItem(QStringLiteral("Filter"), new TPdfName(QStringLiteral("FlateDecode")));
@@ -178,7 +170,7 @@ void TPdfType1Font::BeforeSave()
     if (!FType0 || FUsed == FSaved)
         return;
     FSaved = FUsed;
-    const fc::pdf::TrueTypeFace* face = Companion();
+    const fc::TrueTypeFace* face = Companion();
     TPdfObjectMgr* xref = FType0->ObjectMgr();
     const QString baseFont = SubsetTag(face->PostScriptName, FUsed) + u'+' + face->PostScriptName;
     for (TPdfDictionary* d : {FType0, FCIDFont})

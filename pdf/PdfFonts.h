@@ -27,7 +27,7 @@ private:
     QString FName;
 };
 
-namespace fc::pdf {
+namespace fc {
 class TrueTypeFace;
 }
 
@@ -57,13 +57,13 @@ protected:
     void InitStandard(TPdfXref* AXref, const char* BaseFont, int Face);
 
 private:
-    const fc::pdf::TrueTypeFace* Companion() const;
+    const fc::TrueTypeFace* Companion() const;
 
     quint8 FFirstChar = 0;
     quint8 FLastChar = 0;
     quint16 FWidths[256] = {};
     int FFace = -1;
-    mutable std::shared_ptr<const fc::pdf::TrueTypeFace> FCompanion;
+    mutable std::shared_ptr<const fc::TrueTypeFace> FCompanion;
     mutable bool FCompanionLooked = false;
     // The companion's objects (the cross-reference table owns them).
     TPdfDictionary* FType0 = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Numbers.h"
+#include "platform/ProgramFonts.h"
 
 using namespace fc::pdf;
 
@@ -319,28 +320,14 @@ void TPdfBinary::WriteValueToStream(QByteArray& Stream) { Stream.append(FStream)
 namespace fc::pdf {
 
 namespace {
-// Code page 1252 at 0x80..0x9F; 0 where it has no character.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
+// Code page 1252's byte, as every font of the program draws it; -2 where
+// the code page has none.
 int CodeOf(char16_t u)
 {
-    // The space-like thousands separators of the system locales (no-break,
-    // figure, thin and narrow no-break space) are written and measured as
-    // the blank a reader draws them as: WinAnsi's code 160 has no width in
-    // the standard metrics, but readers draw it a blank wide.
-    if (u == 0x00A0 || u == 0x2007 || u == 0x2009 || u == 0x202F)
-        return 0x20;
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+    if (u < 0x80)
         return u;
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] != 0 && kCp1252High[i] == u)
-            return 0x80 + i;
-    }
-    return -2;
+    const int b = fc::WinAnsiByte(u);
+    return b < 0 ? -2 : b;
 }
 } // namespace
 

@@ -2,7 +2,6 @@ fc_sources(core
   ${CMAKE_CURRENT_LIST_DIR}/PdfTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfDoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfFonts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PdfTrueType.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PdfImages.cpp
 )
 fc_sources(gui

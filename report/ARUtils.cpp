@@ -17,6 +17,7 @@
 
 #include "platform/JpegImage.h"
 #include "platform/Numbers.h"
+#include "platform/ProgramFonts.h"
 #include "platform/QtTextMeasurer.h"
 #include "platform/RtfReader.h"
 
@@ -713,7 +714,7 @@ int TextHeight(const TCanvas& canvas, const QString& text, int width, int start,
         rtf.Clear();
         return h;
     }
-    QStringList lines = ar::SplitTextLines(text);
+    QStringList lines = ar::SplitTextLines(fc::ProgramFontsText(text, canvas.Font));
     if (wordWrap)
         WrapString(lines, canvas, width);
     if (lines.isEmpty())
@@ -749,14 +750,17 @@ void DrawRectText(TCanvas& canvas, const QString& text, const TRect& rect, const
         DrawRTF(canvas, text, rect, wordWrap, halign);
         return;
     }
+    // A character no font of the program draws is a "?", as in the PDF,
+    // rather than whatever another font of the system draws for it.
+    const QString shown = fc::ProgramFontsText(text, canvas.Font);
     if (angle != 0) {
-        DrawRotatedText(canvas, rect, text, angle, wordWrap, valign, halign);
+        DrawRotatedText(canvas, rect, shown, angle, wordWrap, valign, halign);
         return;
     }
     TRect r = rect;
     r.Left += 1;
     r.Top += 1;
-    QStringList lines = ar::SplitTextLines(text);
+    QStringList lines = ar::SplitTextLines(shown);
     if (wordWrap)
         WrapString(lines, canvas, r.Width());
     if (lines.isEmpty())

@@ -73,13 +73,6 @@ bool stessoFile(const QString& a, const QString& b)
 
 enum Page { pOperazioni = 0, pParametri = 1, pRiscaldamento = 2, pCondizionamento = 3, pCalcola = 4 };
 
-// Prices print in the reports' cells: at most four decimals, and a currency
-// factor that keeps a catalogue price within the digits a cell shows (the
-// weakest currencies stand at some hundred thousand to the euro).
-constexpr int kMaxDecimaliValuta = 4;
-constexpr double kMinCambio = 1e-6;
-constexpr double kMaxCambio = 1e6;
-
 QString iniLine(const fc::IniFile& ini, const QString& section, const QString& key)
 {
     return ini.ReadString(section, key, QStringLiteral(" ")).left(76);

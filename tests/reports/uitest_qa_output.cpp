@@ -22,6 +22,7 @@
 #include "platform/ShellOpen.h"
 #include "report/ARPreviewForm.h"
 #include "report/ARPrinter.h"
+#include "tests/pdf/PdfTestSupport.h"
 #include "tests/report/ViewTestUtil.h"
 #include "tests/support/OfficeFixture.h"
 #include "tests/support/ZipRead.h"
@@ -537,11 +538,11 @@ private:
 
 } // namespace
 
-// Prices at the largest settings the program accepts (a currency rate of a
-// million, four decimals) and list prices of six figures: each is one line,
-// whole and inside its cell, in the PDF (its words' boxes between the cell's
-// frame lines) and in the print (its text inside the cell's clip, nothing
-// cut off).
+// Prices at the largest settings the program accepts (the largest currency
+// factor and number of decimals select.ini may give) and list prices up to
+// the largest the catalogue lets through: each is one line, whole and inside
+// its cell, in the PDF (its words' boxes between the cell's frame lines) and
+// in the print (its text inside the cell's clip, nothing cut off).
 TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
 {
     // Measured as the program measures, with the fonts it draws.
@@ -556,8 +557,8 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
             DatiGlobali.DecimaliValuta = decimals;
         }
     } restore;
-    DatiGlobali.CambioEuro = 1e6;
-    DatiGlobali.DecimaliValuta = 4;
+    DatiGlobali.CambioEuro = kMaxCambio;
+    DatiGlobali.DecimaliValuta = kMaxDecimaliValuta;
     in.Prezzi.Sconto1 = 0.5;
     ListaMacchine.Clear();
     ListaVersioni.Clear();
@@ -565,7 +566,7 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
     for (int k = 1; k <= 9; ++k) {
         auto m = makeModel(k);
         const QString name = m->Modello;
-        ListaVersioni.Add(name, makeVersion(name, QStringLiteral("V1"), 1000000.99 - k * 111111.11));
+        ListaVersioni.Add(name, makeVersion(name, QStringLiteral("V1"), kMaxPrezzoListino - (k - 1) * 111111.11));
         ListaMacchine.Add(name, std::move(m));
         in.ModelliSpuntati << name.leftJustified(19, u' ') + QStringLiteral("   120 Pa");
     }
@@ -589,7 +590,10 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
                                       fc::Round(b->CellRight(j) * 0.76) + 21.0});
         }
         ASSERT_EQ(prices.size(), 18u);
-        EXPECT_GE(prices[0].text.size(), 17) << prices[0].text.toStdString();
+        // The widest price: the largest list price at the largest factor,
+        // with every decimal.
+        EXPECT_EQ(prices[0].text, fc::reports::Numero(kMaxPrezzoListino * kMaxCambio, kMaxDecimaliValuta));
+        EXPECT_EQ(prices[0].text.size(), 22) << prices[0].text.toStdString();
 
         const std::vector<Word> pdfWords = words(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))));
         for (const Price& p : prices) {
@@ -625,6 +629,81 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
                 EXPECT_LE(b.box.right(), b.clip.right() + 0.5) << p.text.toStdString() << " cut on the right";
             }
             EXPECT_EQ(drawn, 1) << p.text.toStdString();
+        }
+    }
+}
+
+// A character that no font of the program draws (an ideograph, an emoji) is
+// one "?" at its place in every output of a report: the preview's page, the
+// print and the PDF show the same line. Letters the fonts hold (Polish,
+// Greek, Cyrillic, signs) are drawn as themselves in all three. The
+// workbook, drawn by the spreadsheet's own fonts, keeps every character.
+TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOutput)
+{
+    fc::test::ScopedFileOffice office;
+    DatiGlobali.excelAbilitato = true;
+    const struct {
+        QString reference, shown;
+    } cases[] = {
+        {QStringLiteral("Cantiere 水 Nord 😀 fine"), QStringLiteral("Cantiere ? Nord ? fine")},
+        {QStringLiteral("東京😀 Łódź"), QStringLiteral("??? Łódź")},
+        {QStringLiteral("Łódź ΔT ≥ 5 K – Αθήνα, Москва"), QStringLiteral("Łódź ΔT ≥ 5 K – Αθήνα, Москва")},
+    };
+    // The texts of a page in the order they are drawn, joined: a line drawn
+    // in pieces (a script or a font each) reads whole.
+    auto drawn = [](const std::vector<viewtest::DrawnText>& texts) {
+        QString all;
+        for (const viewtest::DrawnText& t : texts)
+            all += t.text;
+        return all;
+    };
+    onlyModels(3);
+    printer.printAnswer = true;
+    for (const Kind& kind : kKinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + " " + c.reference.toStdString());
+            in.Riferimento = c.reference;
+            ASSERT_TRUE(kind.build(in, form));
+            const QString line = in.CaptionRif + u' ' + c.shown;
+
+            // The PDF's rows of words, as a reader finds them.
+            QStringList rows;
+            int page = -1;
+            double y = -1;
+            for (const fc::test::PdfWord& w :
+                 fc::test::PdfWordsOfFile(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))))) {
+                if (w.page != page || qAbs(w.yMin - y) > 2) {
+                    rows << w.text;
+                    page = w.page;
+                    y = w.yMin;
+                } else {
+                    rows.last() += u' ' + w.text;
+                }
+            }
+            EXPECT_TRUE(rows.contains(line)) << rows.join(u'|').toStdString();
+
+            QString previewed;
+            TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
+                ASSERT_NE(pr.Page(1), nullptr);
+                previewed = drawn(viewtest::TextsOf(*pr.Page(1)));
+                TARPreviewDialog dlg;
+                dlg.SetPrinter(&pr);
+                dlg.show();
+                dlg.PrintBtn->click();
+            });
+            printer.jobs.clear();
+            form.Button3->click();
+            ASSERT_EQ(printer.jobs.size(), 1u);
+            const QString printed = drawn(viewtest::TextsOf(*printer.jobs.front().pages[0]));
+            EXPECT_TRUE(previewed.contains(line)) << previewed.toStdString();
+            EXPECT_TRUE(printed.contains(line)) << printed.toStdString();
+
+            const QString workbook = pf.file(QStringLiteral("%1.xlsx").arg(QLatin1String(kind.name)));
+            QFile::remove(workbook);
+            dialogs.answerFile(workbook);
+            form.Button1->click();
+            EXPECT_TRUE(fc::test::ReadZipMember(workbook, "xl/sharedStrings.xml")
+                            .contains((in.CaptionRif + u' ' + c.reference).toUtf8()));
         }
     }
 }

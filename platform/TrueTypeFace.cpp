@@ -1,12 +1,11 @@
-#include "PdfTrueType.h"
+#include "TrueTypeFace.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <algorithm>
 #include <map>
 
-namespace fc::pdf {
+namespace fc {
 
 namespace {
 
@@ -330,31 +329,4 @@ QByteArray TrueTypeFace::Subset(const std::set<int>& Glyphs) const
     return out;
 }
 
-std::shared_ptr<const TrueTypeFace> CompanionFace(int Face)
-{
-    // In the order of the standard faces: Courier, Helvetica, Times, each
-    // upright, bold, oblique, bold oblique.
-    static const char* const kFamilies[] = {"LiberationMono", "LiberationSans", "LiberationSerif"};
-    static const char* const kStyles[] = {"Regular", "Bold", "Italic", "BoldItalic"};
-    static std::map<int, std::shared_ptr<const TrueTypeFace>> faces;
-    if (Face < 0 || Face >= 12)
-        return nullptr;
-    auto it = faces.find(Face);
-    if (it != faces.end())
-        return it->second;
-    const QString file =
-        QStringLiteral("%1-%2.ttf").arg(QLatin1String(kFamilies[Face / 4]), QLatin1String(kStyles[Face % 4]));
-    QStringList dirs{QStringLiteral("/usr/share/fonts/truetype/liberation2"),
-                     QStringLiteral("/usr/share/fonts/truetype/liberation"),
-                     QStringLiteral("/usr/share/fonts/liberation2"), QStringLiteral("/usr/share/fonts/liberation")};
-    dirs << QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
-    std::shared_ptr<const TrueTypeFace> face;
-    for (const QString& dir : dirs) {
-        if (QFileInfo(dir + u'/' + file).isFile() && (face = TrueTypeFace::Load(dir + u'/' + file)))
-            break;
-    }
-    faces.emplace(Face, face);
-    return face;
-}
-
-} // namespace fc::pdf
+} // namespace fc

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-namespace fc::pdf {
+namespace fc {
 
 class TrueTypeFace {
 public:
@@ -65,10 +65,4 @@ private:
     std::vector<quint16> FBmp; // the glyph of every code of the basic plane
 };
 
-// The Liberation face that draws what a standard font's glyphs cannot (the
-// same family and style: Sans for Helvetica, Serif for Times, Mono for
-// Courier), read once a run; nullptr when the fonts are not installed.
-// Face is the standard face's index (Helvetica, Helvetica-Bold, ...).
-std::shared_ptr<const TrueTypeFace> CompanionFace(int Face);
-
-} // namespace fc::pdf
+} // namespace fc
