@@ -62,7 +62,10 @@ QString percentuale(double V, double R)
 
 QString TDodedaVO::testoNonCalcolato() { return Language1->Msg(QStringLiteral("non calc.")); }
 
-void TDodedaVO::cellaTradotta(int col, int row, const QString& propria) { celleTradotte_.push_back({col, row, propria}); }
+void TDodedaVO::cellaTradotta(int col, int row, const QString& propria)
+{
+    celleTradotte_.push_back({col, row, propria});
+}
 
 void TDodedaVO::dimenticaCelleTradotte(int row)
 {
