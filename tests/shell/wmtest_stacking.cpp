@@ -110,11 +110,12 @@ public:
         wm_.setProcessChannelMode(QProcess::MergedChannels);
         diesWithUs(wm_);
         wm_.start(openbox, {QStringLiteral("--sm-disable")});
-        // Up once it manages windows: it names its check window on the root
-        // as it takes the screen, but reads its settings and theme before it
-        // handles the first map request, which on a busy machine took more
-        // than the whole wait for the main window. A window of the test's
-        // own, framed and listed, tells that it has got that far.
+        // Up once it manages windows. It names its check window on the root
+        // as it takes the screen, long before its event loop runs, and a map
+        // request that comes in between can be lost: on a busy machine the
+        // main window was seen left unmapped and unmanaged while openbox sat
+        // idle. A window of the test's own, listed as a client, tells that
+        // requests are handled; its map is asked again until then.
         const xcb_window_t probe = xcb_generate_id(conn_);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
         xcb_create_window(conn_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
@@ -126,8 +127,15 @@ public:
             return std::find(clients.begin(), clients.end(), probe) != clients.end();
         };
         deadline.setRemainingTime(60000);
-        while (!listed() && !deadline.hasExpired() && wm_.state() != QProcess::NotRunning)
+        QDeadlineTimer again(1000);
+        while (!listed() && !deadline.hasExpired() && wm_.state() != QProcess::NotRunning) {
+            if (again.hasExpired()) {
+                xcb_map_window(conn_, probe);
+                xcb_flush(conn_);
+                again.setRemainingTime(1000);
+            }
             QThread::msleep(20);
+        }
         const bool up = listed();
         xcb_destroy_window(conn_, probe);
         xcb_flush(conn_);
