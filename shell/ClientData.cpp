@@ -22,6 +22,7 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <sys/stat.h>
 
 #include "Impostazioni.h"
@@ -329,6 +330,7 @@ void TDodedaVO::bindEvents()
     };
     Language1->OnAfterTranslation = [this](QObject*) {
         stepCaptionsToTabs();
+        ritraduciTestiCompilati();
         limitaLarghezzeTradotte();
     };
 
@@ -474,7 +476,11 @@ QString TDodedaVO::ModelText(int index) const { return ui->ListaModelli->ItemTex
 bool TDodedaVO::ModelChecked(int index) const { return ui->ListaModelli->Checked(index); }
 void TDodedaVO::SetModelChecked(int index, bool checked) { ui->ListaModelli->SetChecked(index, checked); }
 QString TDodedaVO::VersionText() const { return ui->ListaVersion->Text(); }
-void TDodedaVO::SetVersionCaption(const QString& caption) { ui->DescVersione->setText(caption); }
+void TDodedaVO::SetVersionCaption(const QString& caption)
+{
+    descVersionePropria_ = caption;
+    ui->DescVersione->setText(Language1->Msg(caption));
+}
 void TDodedaVO::SetVersionLabelSize(int width, int height) { ui->DescVersione->setFixedSize(width, height); }
 double TDodedaVO::WetBulbValue() const { return double(ui->TBUFreddo->Value()); }
 void TDodedaVO::SetWetBulbValue(double value) { ui->TBUFreddo->SetValue(value); }
@@ -666,6 +672,7 @@ void TDodedaVO::FormCreate()
     const QStringList famiglie = valoriDistinti(QStringLiteral("Tipo"), false);
     f.ListaFamiglie->SetItems(famiglie);
     f.ListaFamiglie->SetItemIndex(0);
+    descTipologiaPropria_ = primaDescr;
     f.DescTipologia->setText(Language1->Msg(primaDescr));
 
     caricaImpianti();
@@ -828,7 +835,7 @@ void TDodedaVO::applyFamilyFilter(bool withInstallation)
         cdsMacchine_.SetFilter(filter);
 }
 
-QStringList TDodedaVO::valoriDistinti(const QString& field, bool tradotti)
+QStringList TDodedaVO::valoriDistinti(const QString& field, bool tradotti, QStringList* propri)
 {
     const int index = cdsMacchine_.FieldIndex(field);
     QStringList out;
@@ -837,6 +844,7 @@ QStringList TDodedaVO::valoriDistinti(const QString& field, bool tradotti)
     QHash<QString, QString> traduzioni;
     for (cdsMacchine_.First(); !cdsMacchine_.Eof(); cdsMacchine_.Next()) {
         QString t = cdsMacchine_.Fields(index).AsString().trimmed();
+        const QString proprio = t;
         if (tradotti) {
             auto it = traduzioni.find(t);
             if (it == traduzioni.end())
@@ -847,6 +855,8 @@ QStringList TDodedaVO::valoriDistinti(const QString& field, bool tradotti)
         if (!seen.contains(key)) {
             seen.insert(key);
             out << t;
+            if (propri)
+                propri->append(proprio);
         }
     }
     return out;
@@ -857,11 +867,52 @@ void TDodedaVO::caricaImpianti()
     cdsMacchine_.SetFiltered(false);
     applyFamilyFilter(false);
     cdsMacchine_.SetFiltered(true);
-    QStringList impianti = valoriDistinti(QStringLiteral("Impianto"), true);
-    std::sort(impianti.begin(), impianti.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    ui->ListaImpianti->SetItems(impianti);
+    QStringList propri;
+    const QStringList impianti = valoriDistinti(QStringLiteral("Impianto"), true, &propri);
+    std::vector<qsizetype> ordine(size_t(impianti.size()));
+    std::iota(ordine.begin(), ordine.end(), 0);
+    std::stable_sort(ordine.begin(), ordine.end(), [&](qsizetype a, qsizetype b) {
+        return impianti[a].compare(impianti[b], Qt::CaseInsensitive) < 0;
+    });
+    QStringList shown, own;
+    for (qsizetype i : ordine) {
+        shown << impianti[i];
+        own << propri[i];
+    }
+    mostraImpianti(shown, own);
     ui->ListaImpianti->SetItemIndex(0);
+}
+
+void TDodedaVO::mostraImpianti(const QStringList& shown, const QStringList& propri)
+{
+    impiantiPropri_ = propri;
+    ui->ListaImpianti->SetItems(shown);
+}
+
+void TDodedaVO::ritraduciTestiCompilati()
+{
+    Ui::TDodedaVO& f = *ui;
+    // Looked up as each list was filled, item by item: the same items in
+    // the same order, the one chosen still chosen.
+    if (f.ListaImpianti->Count() == impiantiPropri_.size()) {
+        const int scelto = f.ListaImpianti->ItemIndex();
+        QStringList items;
+        for (const QString& t : std::as_const(impiantiPropri_))
+            items << Language1->Msg(t);
+        f.ListaImpianti->SetItems(items);
+        f.ListaImpianti->SetItemIndex(scelto);
+    }
+    if (!descTipologiaPropria_.isEmpty())
+        f.DescTipologia->setText(Language1->Msg(descTipologiaPropria_));
+    if (!descVersionePropria_.isEmpty())
+        f.DescVersione->setText(Language1->Msg(descVersionePropria_));
+    if (celleTradotte_.empty())
+        return;
+    SGRisultati.BeginUpdate();
+    for (const CellaTradotta& c : celleTradotte_)
+        if (c.row < SGRisultati.RowCount())
+            SGRisultati.Cell(c.col, c.row).SetText(Language1->Msg(c.propria));
+    SGRisultati.EndUpdate();
 }
 
 void TDodedaVO::ListaFamiglieChange()
@@ -870,7 +921,8 @@ void TDodedaVO::ListaFamiglieChange()
     const QString famiglia = f.ListaFamiglie->Text();
     for (int i = 0; i < ListaMacchine.Count(); ++i)
         if (ListaMacchine.Objects(i)->Tipo.compare(famiglia, Qt::CaseInsensitive) == 0) {
-            f.DescTipologia->setText(Language1->Msg(ListaMacchine.Objects(i)->Descr));
+            descTipologiaPropria_ = ListaMacchine.Objects(i)->Descr;
+            f.DescTipologia->setText(Language1->Msg(descTipologiaPropria_));
             break;
         }
 
@@ -883,7 +935,9 @@ void TDodedaVO::ListaFamiglieChange()
         Stato.TipoCalcolo = calcolo.size() > 1 ? calcolo[1] : QChar();
         Stato.NumVelocita = fc::StrToInt(calcolo.left(1));
     }
-    f.ListaImpianti->SetItems(valoriDistinti(QStringLiteral("Impianto"), true));
+    QStringList propri;
+    const QStringList impianti = valoriDistinti(QStringLiteral("Impianto"), true, &propri);
+    mostraImpianti(impianti, propri);
     f.ListaImpianti->SetItemIndex(0);
     Stato.TipoImpianto = f.ListaImpianti->Text().left(1);
 
@@ -968,7 +1022,8 @@ void TDodedaVO::caricaVersioni(int mode)
 
     if (!objects.empty()) {
         const vers* v = objects[size_t(index)];
-        f.DescVersione->setText(Language1->Msg(v->DescrizioneVersione));
+        descVersionePropria_ = v->DescrizioneVersione;
+        f.DescVersione->setText(Language1->Msg(descVersionePropria_));
         f.DescVersione->setFixedSize(230, 40);
         Stato.FattorePressione = v->FattorePressione;
     }

@@ -154,6 +154,10 @@ public:
     std::function<void()> OnPaginaCalcola;
     // The text a speed that could not be rated shows in the result rows.
     QString testoNonCalcolato();
+    // A result cell whose text is the lookup of propria: a language change
+    // looks it up again. Cells from row on are forgotten (a fill restarts).
+    void cellaTradotta(int col, int row, const QString& propria);
+    void dimenticaCelleTradotte(int row);
 
     // The result grid's layout; handlers that no control runs: the grid
     // exported to the spreadsheet (Button2) or the word processor (Button3),
@@ -212,7 +216,13 @@ private:
     // The trimmed texts of a field over the records of the current view of
     // cdsMacchine, translated when asked, each once (compared without regard
     // to case), in first-seen order.
-    QStringList valoriDistinti(const QString& field, bool tradotti);
+    // propri, when given, receives each listed value's own text.
+    QStringList valoriDistinti(const QString& field, bool tradotti, QStringList* propri = nullptr);
+    // The installation types listed as shown, with their own texts.
+    void mostraImpianti(const QStringList& shown, const QStringList& propri);
+    // Texts filled from catalogue texts or messages looked up again in the
+    // language now chosen, the choices kept.
+    void ritraduciTestiCompilati();
     QString installationValue() const;
     // descrizioneModello with the version code already read from the box.
     QString descrizioneModello(const fancoil& model, const QString& code) const;
@@ -288,4 +298,12 @@ private:
     TDataset cdsVersioni_;
     bool archivioMancante_ = false;
     bool spinByCode_ = false;
+    // The own texts behind what the lookups show.
+    QStringList impiantiPropri_;
+    QString descTipologiaPropria_, descVersionePropria_;
+    struct CellaTradotta {
+        int col, row;
+        QString propria;
+    };
+    std::vector<CellaTradotta> celleTradotte_;
 };

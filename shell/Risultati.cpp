@@ -62,7 +62,20 @@ QString percentuale(double V, double R)
 
 QString TDodedaVO::testoNonCalcolato() { return Language1->Msg(QStringLiteral("non calc.")); }
 
+void TDodedaVO::cellaTradotta(int col, int row, const QString& propria)
+{
+    celleTradotte_.push_back({col, row, propria});
+}
+
+void TDodedaVO::dimenticaCelleTradotte(int row)
+{
+    std::erase_if(celleTradotte_, [row](const CellaTradotta& c) { return c.row >= row; });
+}
+
 namespace {
+
+// The speeds' own texts, as the header row looks them up.
+const char* const kVelocitaProprie[3] = {"MIN", "MED", "MAX"};
 
 // One block of rows per ticked model. cooling selects the table, the
 // capacity that must not be 0, the not-rated flags and the requirement.
@@ -81,6 +94,9 @@ void mostraBlocchi(TDodedaVO& w, TProfGrid& g, TLanguage& lang, bool cooling)
         explicit Bracket(TProfGrid& grid) : g(grid) { g.BeginUpdate(); }
         ~Bracket() { g.EndUpdate(); }
     } bracket(g);
+    // The rows from here on are this fill's: what was remembered of them
+    // belongs to an earlier one.
+    w.dimenticaCelleTradotte(g.RowCount());
     // The labels are the same for every block: looked up once per fill.
     const QString testa = lang.Msg(cooling ? QStringLiteral("RAFF.") : QStringLiteral("RISC."));
     const QString velocita[3] = {lang.Msg(QStringLiteral("MIN")), lang.Msg(QStringLiteral("MED")),
@@ -118,8 +134,11 @@ void mostraBlocchi(TDodedaVO& w, TProfGrid& g, TLanguage& lang, bool cooling)
         g.SetRowCount(h + blocco);
         g.Cell(0, h).SetText(key);
         g.Cell(1, h).SetText(testa);
-        for (int s = 1; s <= 3; ++s)
+        w.cellaTradotta(1, h, QString::fromLatin1(cooling ? "RAFF." : "RISC."));
+        for (int s = 1; s <= 3; ++s) {
             g.Cell(s + 1, h).SetText(velocita[s - 1]);
+            w.cellaTradotta(s + 1, h, QString::fromLatin1(kVelocitaProprie[s - 1]));
+        }
         for (int c = 0; c < 5; ++c) {
             g.Cell(c, h).SetColor(clSilver);
             if (c >= 2)
@@ -128,8 +147,10 @@ void mostraBlocchi(TDodedaVO& w, TProfGrid& g, TLanguage& lang, bool cooling)
         for (int r = 0; r < nRighe; ++r) {
             const Riga& riga = righe[r];
             const int row = h + 1 + r;
-            if (riga.etichetta)
+            if (riga.etichetta) {
                 g.Cell(0, row).SetText(etichette[size_t(r)]);
+                w.cellaTradotta(0, row, QString::fromUtf8(riga.etichetta));
+            }
             g.Cell(1, row).SetText(unita[size_t(r)]);
             for (int s = 1; s <= 3; ++s) {
                 TProfGridCell& cell = g.Cell(s + 1, row);
@@ -142,6 +163,7 @@ void mostraBlocchi(TDodedaVO& w, TProfGrid& g, TLanguage& lang, bool cooling)
                         nonCalcLetto = true;
                     }
                     cell.SetText(nonCalc);
+                    w.cellaTradotta(s + 1, row, QStringLiteral("non calc."));
                 }
                 else
                     cell.SetText(numero((m->*riga.valori)[s], riga.decimali));
@@ -174,6 +196,7 @@ void mostraBlocchi(TDodedaVO& w, TProfGrid& g, TLanguage& lang, bool cooling)
             differenzaLetta = true;
         }
         g.Cell(0, rigaD).SetText(differenza);
+        w.cellaTradotta(0, rigaD, QStringLiteral("Differenza"));
         TProfGridCell& d = g.Cell(ref + 1, rigaD);
         d.SetAlignment(taRightJustify);
         d.SetFontStyle(fsBold);

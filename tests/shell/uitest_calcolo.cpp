@@ -585,6 +585,60 @@ TEST_F(CalcoloTest, AnInputThatDoesNotConvertStopsTheRun)
     EXPECT_TRUE(reports.isEmpty());
 }
 
+// A language chosen from the menu shows every text the window filled from
+// the catalogue and the message lookups in that language at once, as a
+// fresh choice and run in it would fill them, with the choices kept.
+TEST_F(CalcoloTest, ALanguageChosenRetranslatesTheListsDescriptionsAndResultsAtOnce)
+{
+    standardFolder(true);
+    dir.write("Italiano.lng", readFile(dataFile("Italiano.lng")));
+    reopen();
+    window->OnRisultatiPronti = [this](int report) { reports << report; };
+    auto shown = [this] {
+        QStringList out;
+        out << "installations: " + f().ListaImpianti->Items().join('|') << "installation: " + f().ListaImpianti->Text()
+            << "family: " + f().DescTipologia->text() << "version: " + f().DescVersione->text()
+            << "operation: " + QString::number(f().Operazione->ItemIndex())
+            << "mode: " + QString::number(f().Calcolo->ItemIndex());
+        return out.join('\n') + '\n' + dump();
+    };
+    auto runFourPipes = [this](const QString& installation) {
+        chooseFamily("VENTO");
+        chooseInstallation(installation);
+        f().Calcolo->Button(2)->click();
+        run();
+        ASSERT_EQ(g().RowCount(), 1 + 11 + 9) << dialogs.messages().join('|').toStdString();
+    };
+    runFourPipes("4 pipes");
+    ASSERT_EQ(f().ListaImpianti->ItemIndex(), 1);
+    struct Step {
+        const char* file;
+        const char* installation;
+        const char* family;
+        const char* cooling;
+        const char* label;
+    } steps[] = {
+        {"Italiano.lng", "4 tubi", "Ventilconvettore con mobile", "RAFF.", "Resa frigorifera totale"},
+        {"English.lng", "4 pipes", "Fan coil with cabinet", "COOL.", "Total cooling capacity"},
+        {"Italiano.lng", "4 tubi", "Ventilconvettore con mobile", "RAFF.", "Resa frigorifera totale"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.file);
+        dialogs.clear();
+        dialogs.answerFile(dir.file(s.file));
+        window->S1Click();
+        const QString translated = shown();
+        EXPECT_EQ(f().ListaImpianti->ItemIndex(), 1);
+        EXPECT_EQ(f().ListaImpianti->Text().toStdString(), s.installation);
+        EXPECT_EQ(f().DescTipologia->text().toStdString(), s.family);
+        EXPECT_EQ(cell(1, 1).toStdString(), s.cooling);
+        EXPECT_EQ(cell(0, 1 + 3).toStdString(), s.label);
+        // What the same choices and run fill in this language.
+        runFourPipes(s.installation);
+        EXPECT_EQ(translated.toStdString(), shown().toStdString());
+    }
+}
+
 // The main window after a run and a product picture, for a person to look
 // at: FC_SCREENSHOT_DIR=folder. The rows go to results.txt (the grid has no view).
 TEST_F(CalcoloTest, Screenshots)

@@ -110,15 +110,42 @@ public:
         wm_.setProcessChannelMode(QProcess::MergedChannels);
         diesWithUs(wm_);
         wm_.start(openbox, {QStringLiteral("--sm-disable")});
-        // Up once it has named its check window on the root.
-        deadline.setRemainingTime(15000);
-        while (!WindowProperty(root_, "_NET_SUPPORTING_WM_CHECK") && !deadline.hasExpired() &&
-               wm_.state() != QProcess::NotRunning)
+        // Up once it manages windows. It names its check window on the root
+        // as it takes the screen, long before its event loop runs, and a map
+        // request that comes in between can be lost: on a busy machine the
+        // main window was seen left unmapped and unmanaged while openbox sat
+        // idle. A window of the test's own, listed as a client, tells that
+        // requests are handled; its map is asked again until then.
+        const xcb_window_t probe = xcb_generate_id(conn_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 100, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        xcb_map_window(conn_, probe);
+        xcb_flush(conn_);
+        auto listed = [this, probe] {
+            const std::vector<uint32_t> clients = Values(root_, "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), probe) != clients.end();
+        };
+        deadline.setRemainingTime(60000);
+        QDeadlineTimer again(1000);
+        while (!listed() && !deadline.hasExpired() && wm_.state() != QProcess::NotRunning) {
+            if (again.hasExpired()) {
+                xcb_map_window(conn_, probe);
+                xcb_flush(conn_);
+                again.setRemainingTime(1000);
+            }
             QThread::msleep(20);
-        if (!WindowProperty(root_, "_NET_SUPPORTING_WM_CHECK")) {
-            error = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(wm_.readAll());
+        }
+        const bool up = listed();
+        xcb_destroy_window(conn_, probe);
+        xcb_flush(conn_);
+        if (!up) {
+            error = QStringLiteral("openbox did not take on a window within 60 seconds: ") + WmOutput();
             return {};
         }
+        deadline.setRemainingTime(60000);
+        while (listed() && !deadline.hasExpired())
+            QThread::msleep(20);
         return display_;
     }
 
@@ -201,6 +228,17 @@ public:
         return e.size() == 4 ? g.adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3])) : g;
     }
 
+    // What the window manager has written so far.
+    QString WmOutput() { return wmOutput_ += QString::fromLocal8Bit(wm_.readAll()); }
+
+    bool Viewable(xcb_window_t w) const
+    {
+        auto* a = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, w), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return viewable;
+    }
+
     bool Maximised(xcb_window_t w) const
     {
         const std::vector<uint32_t> state = Values(w, "_NET_WM_STATE");
@@ -214,6 +252,7 @@ private:
         p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     }
     QProcess xvfb_, wm_;
+    QString wmOutput_;
     QTemporaryDir home_;
     QString display_;
     xcb_connection_t* conn_ = nullptr;
@@ -356,9 +395,9 @@ protected:
         // before the preview comes.
         ASSERT_TRUE(waitFor([this] {
             return inStacking(&main) && main.geometry() == g_x->Geometry(uint32_t(main.winId()));
-        }, 15000, true));
+        }, 15000, true)) << placement(&main);
         preview.show();
-        ASSERT_TRUE(waitFor([this] { return inStacking(&preview); }));
+        ASSERT_TRUE(waitFor([this] { return inStacking(&preview); })) << placement(&preview);
         // A window manager may still be giving the new preview the focus
         // as the request comes: asked again until it holds.
         ASSERT_TRUE(waitFor([this] {
@@ -371,6 +410,18 @@ protected:
         const std::vector<uint32_t> order = g_x->Stacking();
         ASSERT_GT(std::find(order.begin(), order.end(), uint32_t(preview.winId())),
                   std::find(order.begin(), order.end(), uint32_t(main.winId())));
+    }
+    // What the server and Qt say of a window, for a failure's message.
+    std::string placement(QWidget* w) const
+    {
+        QStringList names;
+        for (uint32_t id : g_x->Stacking())
+            names << titleOf(id);
+        return ("stacking: " + names.join(QStringLiteral(" < ")) + "; active: " + titleOf(g_x->Active())).toStdString() +
+               "; Qt: " + rectText(w->geometry()) + "; server: " + rectText(g_x->Geometry(uint32_t(w->winId()))) +
+               "; frame: " + rectText(g_x->Frame(uint32_t(w->winId()))) +
+               (g_x->Viewable(uint32_t(w->winId())) ? "; mapped" : "; not mapped") + "\nwindow manager: " +
+               g_x->WmOutput().toStdString();
     }
     bool inStacking(QWidget* w) const
     {
