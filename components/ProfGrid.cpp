@@ -3,6 +3,10 @@
 
 #include "ProfGrid.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -37,6 +41,52 @@ public:
 private:
     F f_;
     int pending_;
+};
+
+// Frees the cells grids let go once the event loop has painted a window
+// after the cut: the first paint seen after the loop has been reached again
+// queues the freeing for the turn after it. (A paint made inside the action
+// that cut, e.g. a progress bar's, is before that and does not count.)
+class ReleaseAfterPaint : public QObject {
+public:
+    static ReleaseAfterPaint* instance()
+    {
+        static QPointer<ReleaseAfterPaint> one;
+        if (!one && QCoreApplication::instance())
+            one = new ReleaseAfterPaint(QCoreApplication::instance());
+        return one;
+    }
+    void wait(TProfGrid* grid)
+    {
+        if (std::find(grids_.begin(), grids_.end(), grid) == grids_.end())
+            grids_.push_back(grid);
+        if (watching_)
+            return;
+        watching_ = true;
+        loopReached_ = false;
+        QCoreApplication::instance()->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { loopReached_ = true; });
+    }
+    void forget(TProfGrid* grid) { grids_.erase(std::remove(grids_.begin(), grids_.end(), grid), grids_.end()); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && loopReached_ && !queued_) {
+            queued_ = true;
+            QTimer::singleShot(0, this, [this] { release(); });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    using QObject::QObject;
+    void release();
+
+    std::vector<TProfGrid*> grids_;
+    bool watching_ = false;
+    bool loopReached_ = false;
+    bool queued_ = false;
 };
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
@@ -156,6 +206,7 @@ TProfGrid::TProfGrid() : selection_(this)
 
 TProfGrid::~TProfGrid()
 {
+    freeReleasedCells();
     // Merged cells are shared between columns: free each object once.
     std::unordered_set<TProfGridCell*> cells;
     for (TProfGridCol* c : columns_) {
@@ -424,10 +475,12 @@ void TProfGrid::SetRowCount(int value)
     if (value < rowCount_) {
         if (row_ >= value)
             SetRow(value - 1);
-        std::vector<TProfGridCell*> seen;
-        for (int r = rowCount_ - 1; r >= value; --r)
-            if (!deleteLastRow(seen))
-                DeleteRow(r);
+        if (!dropRowsAtOnce(value)) {
+            std::vector<TProfGridCell*> seen;
+            for (int r = rowCount_ - 1; r >= value; --r)
+                if (!deleteLastRow(seen))
+                    DeleteRow(r);
+        }
     }
     rowCount_ = value;
     ClampState();
@@ -466,6 +519,63 @@ bool TProfGrid::deleteLastRow(std::vector<TProfGridCell*>& seen)
             delete c;
     rowGone();
     return true;
+}
+
+bool TProfGrid::dropRowsAtOnce(int value)
+{
+    if (value < 1 || FixedRows() > value - 1)
+        return false;
+    for (TProfGridCol* col : layout_) {
+        const auto& s = col->cells_;
+        if (int(s.size()) > rowCount_)
+            return false;
+        for (size_t r = size_t(value); r < s.size(); ++r) {
+            const TProfGridCell* c = s[r];
+            if (c->topRow_ != c->bottomRow_ || c->firstCol_ != c->lastCol_)
+                return false;
+        }
+    }
+    // What an earlier cut let go and no paint has freed yet goes first.
+    freeReleasedCells();
+    for (TProfGridCol* col : layout_) {
+        auto& s = col->cells_;
+        if (int(s.size()) > value) {
+            releasedCells_.insert(releasedCells_.end(), s.begin() + value, s.end());
+            s.resize(size_t(value));
+        }
+    }
+    rowCount_ = value;
+    // A few cells cost nothing to free; their blocks go back to the pool at
+    // once.
+    constexpr size_t kFreedLater = 1000;
+    if (releasedCells_.size() < kFreedLater)
+        freeReleasedCells();
+    else if (ReleaseAfterPaint* r = ReleaseAfterPaint::instance())
+        r->wait(this);
+    else
+        freeReleasedCells();
+    return true;
+}
+
+void TProfGrid::freeReleasedCells()
+{
+    for (TProfGridCell* c : releasedCells_)
+        delete c;
+    releasedCells_.clear();
+    releasedCells_.shrink_to_fit();
+    if (ReleaseAfterPaint* r = ReleaseAfterPaint::instance())
+        r->forget(this);
+}
+
+void ReleaseAfterPaint::release()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    watching_ = false;
+    queued_ = false;
+    const std::vector<TProfGrid*> grids = std::move(grids_);
+    grids_.clear();
+    for (TProfGrid* g : grids)
+        g->freeReleasedCells();
 }
 
 // The count and the state after a row's cells have gone.

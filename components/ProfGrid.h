@@ -340,6 +340,12 @@ public:
     TProfGrid(const TProfGrid&) = delete;
     TProfGrid& operator=(const TProfGrid&) = delete;
 
+    // The cells a cut of many rows let go are freed after a window has been
+    // painted (the user waits on the new rows and what they show, not on
+    // freeing the old ones), at the latest by the grid's next cut or its
+    // end; this frees them now.
+    void freeReleasedCells();
+
     // Text measures; the program's measurer unless one is injected.
     void SetTextMeasurer(const ITextMeasurer* measurer) { measurer_ = measurer; }
     const ITextMeasurer& Measurer() const;
@@ -601,6 +607,9 @@ private:
     // The largest fixed-row count not above value whose edge cuts no cell.
     int SafeFixedRows(int value);
     bool deleteLastRow(std::vector<TProfGridCell*>& seen);
+    // SetRowCount's cut of the rows from value on, all at once, where no
+    // merged cell reaches into them; false, having done nothing, otherwise.
+    bool dropRowsAtOnce(int value);
     void rowGone();
     // RecalcRowHeight for a row without merged cells; false for one with.
     bool recalcSingleCellRow(int ARow);
@@ -630,6 +639,7 @@ private:
     int row_ = 1;
     std::vector<TProfGridCol*> columns_;
     std::vector<TProfGridCol*> layout_;
+    std::vector<TProfGridCell*> releasedCells_;
     int updateCount_ = 0;
     bool rowHeightsDeferred_ = false;
     bool rewrapAll_ = false;

@@ -202,11 +202,12 @@ void controllaValoriModello(const TDataset& ds, int row, QChar tipo)
 // and prices: none is below 0 or beyond its bound. Its texts are shown
 // whole, in the window and in the reports' cells laid out for them, up to
 // their fields' lengths.
-void controllaValoriVersione(const TDataset& ds, int row)
+// lunghezze: each distinct text's length once trimmed (a missing text's is 0).
+void controllaValoriVersione(const TDataset& ds, int row, const std::vector<qsizetype>& lunghezze)
 {
     for (int i = 0; i < 3; ++i) {
         const int size = ds.Definition().Fields[size_t(i)].Size;
-        const qsizetype n = testo(ds, row, i).trimmed().size();
+        const qsizetype n = lunghezze[ds.TextAt(row, i)];
         if (n > size)
             ds.RaiseFieldErrorAt(row, i, QStringLiteral("a text of %1 characters, more than the %2 the field holds")
                                              .arg(n)
@@ -348,8 +349,11 @@ void controllaTabella(const TDataset& ds, bool macchine)
         if (ds.Definition().Fields[size_t(i)].Type != TFieldType::String && ds.HasNull(i))
             nullable.push_back(i);
     std::vector<QChar> tipo; // by Calcolo text: the unit type, or 0 for a code the engine does not know
+    std::vector<qsizetype> lunghezze;
     if (macchine)
         tipo = perTesto<QChar>(ds, [](const QString& c) { return calcoloValido(c) ? c[1] : QChar(); });
+    else
+        lunghezze = perTesto<qsizetype>(ds, [](const QString& c) { return c.trimmed().size(); });
     for (int r = 0; r < ds.Rows(); ++r) {
         for (int i : nullable)
             if (ds.NullAt(r, i))
@@ -362,7 +366,7 @@ void controllaTabella(const TDataset& ds, bool macchine)
                                          .arg(testo(ds, r, fCalcolo)));
             controllaValoriModello(ds, r, t);
         } else {
-            controllaValoriVersione(ds, r);
+            controllaValoriVersione(ds, r, lunghezze);
         }
     }
     if (macchine)

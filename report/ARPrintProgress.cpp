@@ -54,7 +54,23 @@ TPrintProgressDlg::TPrintProgressDlg(QWidget* owner, const QString& caption)
 
 void TPrintProgressDlg::StepIt()
 {
-    ProgressBar->setValue(qMin(ProgressBar->maximum(), ProgressBar->value() + 1));
+    // Setting the bar's value costs a repaint and an accessibility notice,
+    // more than the report row a step stands for: steps that would not move
+    // its fill by a pixel are gathered until they do.
+    QProgressBar* b = ProgressBar;
+    if (b->value() != shown_) { // set from outside meanwhile
+        shown_ = b->value();
+        pending_ = 0;
+    }
+    const int target = qMin(b->maximum(), shown_ + pending_ + 1);
+    pending_ = target - shown_;
+    const qint64 span = qint64(b->maximum()) - b->minimum();
+    const qint64 pixels = qMax(1, b->width());
+    if (span <= 0 || qint64(pending_) * pixels >= span || target == b->maximum()) {
+        b->setValue(target);
+        shown_ = b->value();
+        pending_ = 0;
+    }
 }
 
 void TPrintProgressDlg::closeEvent(QCloseEvent* e)

@@ -29,4 +29,8 @@ protected:
     // Esc presses Abort; the window stays open until its creator closes it.
     void reject() override { AbortBtnClick(); }
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    int shown_ = 0;   // the bar's value as StepIt last set it
+    int pending_ = 0; // steps since, not yet shown
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ARVFS.h"
+#include "platform/BlockPool.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 
@@ -18,6 +19,9 @@ using ListScope = ar::UpdateScope<TARBandList>;
 // ======================= TARCell =======================
 
 TARCell::TARCell() = default;
+
+void* TARCell::operator new(size_t size) { return fc::BlockPool<TARCell>::Take(size); }
+void TARCell::operator delete(void* p, size_t size) noexcept { fc::BlockPool<TARCell>::Give(p, size); }
 
 TARCell::~TARCell() = default;
 

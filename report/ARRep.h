@@ -64,6 +64,10 @@ public:
     ~TARCell();
     TARCell(const TARCell&) = delete;
     TARCell& operator=(const TARCell&) = delete;
+    // A long report copies its template's cells by the hundred thousand:
+    // they come from a pool of their own, not one heap call each.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();

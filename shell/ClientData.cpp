@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -433,9 +434,18 @@ void TDodedaVO::highlightStep(int pageIndex)
 
 void TDodedaVO::ricordaLarghezzeProprie()
 {
+    // The window's components gathered once, not once a path: each path's
+    // control is the first of them named so (without regard to case), as
+    // FindComponent finds it.
+    QHash<QString, QObject*> byName;
+    for (QObject* o : fc::OwnedComponents(this)) {
+        const QString key = o->objectName().toCaseFolded();
+        if (!byName.contains(key))
+            byName.insert(key, o);
+    }
     for (const QString& path : LanguagePaths()) {
         const QStringList parts = path.split(QLatin1Char('.'));
-        auto* w = qobject_cast<QWidget*>(fc::FindComponent(this, parts.value(1)));
+        auto* w = qobject_cast<QWidget*>(byName.value(parts.value(1).toCaseFolded()));
         // A menu's title lies in the menu bar, which folds what it cannot show.
         if (!w || qobject_cast<QMenu*>(w) || larghezzeProprie_.contains(w))
             continue;

@@ -552,6 +552,58 @@ TEST(ProfGrid, ShrinkingRowsIsDeletingThemFromTheLast)
     }
 }
 
+// A long grid without merged cells cut back at once (its cells freed after
+// a window is painted, by the next cut or with the grid) ends as deleting
+// its rows one by one from the last would, and grows again with empty cells.
+TEST(ProfGrid, CuttingALongGridBackIsDeletingItsRowsFromTheLast)
+{
+    FixedPitchMeasurer m(6, 13);
+    auto build = [&m](TProfGrid& g) {
+        g.SetTextMeasurer(&m);
+        g.SetWordWrap(false);
+        g.SetColCount(6);
+        g.SetRowCount(2500);
+        g.SetFixedRows(1);
+        for (int r = 0; r < 2500; ++r)
+            for (int c = 0; c < 6; ++c)
+                if ((r + c) % 7 != 0) // some slots never made
+                    g.Cell(c, r).SetText(QStringLiteral("%1.%2").arg(c).arg(r));
+        g.SetRow(2400);
+    };
+    auto shape = [](TProfGrid& g) {
+        QString out;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            out += QString::number(g.RowHeights(r)) + ':';
+            for (int c = 0; c < g.ColCount(); ++c)
+                out += ' ' + g.Cell(c, r).Text();
+            out += '\n';
+        }
+        return out + QStringLiteral("%1 %2 %3").arg(g.FixedRows()).arg(g.Row()).arg(g.Col());
+    };
+    for (int keep : {1, 2, 700, 2499}) {
+        SCOPED_TRACE(keep);
+        TProfGrid a, b;
+        build(a);
+        build(b);
+        a.SetRowCount(keep);
+        b.BeginUpdate();
+        for (int r = b.RowCount() - 1; r >= keep; --r)
+            b.DeleteRow(r);
+        b.EndUpdate();
+        EXPECT_EQ(a.RowCount(), keep);
+        EXPECT_EQ(shape(a).toStdString(), shape(b).toStdString());
+        EXPECT_TRUE(GridIsConsistent(a));
+        // Grown again: the cut cells are gone, the new ones empty.
+        a.SetRowCount(2500);
+        EXPECT_EQ(a.Cell(3, 2499).Text(), QString());
+        EXPECT_TRUE(GridIsConsistent(a));
+        // Cut again before anything was painted, then left to the grid's end.
+        a.SetRowCount(1);
+        build(a);
+        a.SetRowCount(1);
+    }
+}
+
 // Cells come from the grid's own pool in every build, the sanitizer's too.
 // In the program a cell let go of gives its block to the next one made.
 // Under the address sanitizer a block in the pool is poisoned and a freed
