@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
-#include <mutex>
-#include <vector>
 
 #include "ProfGrid.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "platform/BlockPool.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -38,120 +32,16 @@ QString NextWrapToken(const QString& rest, bool wordWrap)
 
 } // namespace
 
-namespace {
-
-// Fixed-size blocks carved from slabs that are never given back; a freed
-// cell's block is the next one handed out. Per thread, since the pool
-// takes no lock; a block freed on another thread joins that thread's list.
-// Under the address sanitizer every block in the pool is poisoned, and a
-// freed block waits in a quarantine behind the blocks freed after it
-// before it is handed out again, so that a cell used after it went back is
-// caught as on the plain heap even when new cells were made meanwhile; the
-// sanitizer builds otherwise run the very code the program runs.
-#if defined(__SANITIZE_ADDRESS__)
-void poison(void* p, size_t n) { __asan_poison_memory_region(p, n); }
-void unpoison(void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
-#else
-void poison(void*, size_t) {}
-void unpoison(void*, size_t) {}
-#endif
-constexpr bool kPooled = true;
-#if defined(__SANITIZE_ADDRESS__)
-// Blocks a freed cell waits before its block is used again (about 1.5 MB
-// of cells, a result grid's worth).
-constexpr size_t kQuarantine = 8192;
-#else
-constexpr size_t kQuarantine = 0;
-#endif
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-class CellPool {
-public:
-    void* take(size_t size)
-    {
-        const size_t block = blockSize(size);
-        if (!free_) {
-            constexpr size_t kPerSlab = 256;
-            auto* slab = static_cast<char*>(::operator new(block * kPerSlab));
-            keepSlab(slab);
-            for (size_t i = kPerSlab; i-- > 0;) {
-                auto* b = reinterpret_cast<FreeBlock*>(slab + i * block);
-                b->next = free_;
-                free_ = b;
-                poison(b, block);
-            }
-        }
-        FreeBlock* b = free_;
-        unpoison(b, block);
-        free_ = b->next;
-        return b;
-    }
-    void give(void* p, size_t size)
-    {
-        const size_t block = blockSize(size);
-        if constexpr (kQuarantine > 0) {
-            poison(p, block);
-            quarantine_.push_back(p);
-            if (quarantine_.size() <= kQuarantine)
-                return;
-            p = quarantine_.front();
-            quarantine_.pop_front();
-            unpoison(p, block);
-        }
-        auto* b = static_cast<FreeBlock*>(p);
-        b->next = free_;
-        free_ = b;
-        poison(b, block);
-    }
-    static size_t blockSize(size_t size)
-    {
-        const size_t a = alignof(std::max_align_t);
-        return (std::max(size, sizeof(FreeBlock)) + a - 1) / a * a;
-    }
-
-private:
-    // Every slab stays reachable from one list that outlives the threads:
-    // the leak checker reads neither the poisoned blocks that hold the free
-    // lists nor a thread's pool once the thread has ended.
-    static void keepSlab(void* slab)
-    {
-        static std::mutex lock;
-        static auto* slabs = new std::vector<void*>;
-        const std::lock_guard<std::mutex> hold(lock);
-        slabs->push_back(slab);
-    }
-    FreeBlock* free_ = nullptr;
-    // Oldest first; empty outside the sanitizer builds.
-    std::deque<void*> quarantine_;
-};
-
-CellPool& cellPool()
-{
-    thread_local CellPool pool;
-    return pool;
-}
-
-} // namespace
-
+// A result grid makes and frees its cells by the ten thousand: they come
+// from a pool of fixed-size blocks.
 void* TProfGridCell::operator new(size_t size)
 {
-    if (!kPooled || size != sizeof(TProfGridCell))
-        return ::operator new(size);
-    return cellPool().take(size);
+    return fc::BlockPool<TProfGridCell>::Take(size);
 }
 
 void TProfGridCell::operator delete(void* p, size_t size) noexcept
 {
-    if (!p)
-        return;
-    if (!kPooled || size != sizeof(TProfGridCell)) {
-        ::operator delete(p);
-        return;
-    }
-    cellPool().give(p, size);
+    fc::BlockPool<TProfGridCell>::Give(p, size);
 }
 
 TProfGridCell::TProfGridCell(TProfGridCol* column, int row)
