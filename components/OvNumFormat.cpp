@@ -345,21 +345,12 @@ QString FormatNumberSignificant(long double v, int digits, int decimals, TNumber
         // A double (what the program computes with) in double arithmetic,
         // whose error at these sizes is as far below the margin.
         const double asDouble = double(v);
-        if (static_cast<long double>(asDouble) == v) {
-            const double scaled = std::fabs(asDouble) * double(kPow10[decimals]);
-            const double whole = std::floor(scaled);
-            const double fraction = scaled - whole;
-            if (scaled < double(kPow10[digits - 2]) && std::fabs(fraction - 0.5) > 0.01)
-                return formatWhole(quint64(whole) + (fraction > 0.5 ? 1u : 0u), std::signbit(asDouble), decimals,
-                                   format == TNumberFormat::Thousands);
-        } else {
-            const long double scaled = std::fabs(v) * kPow10[decimals];
-            const long double whole = std::floor(scaled);
-            const long double fraction = scaled - whole;
-            if (scaled < kPow10[digits - 2] && std::fabs(fraction - 0.5L) > 0.01L)
-                return formatWhole(quint64(whole) + (fraction > 0.5L ? 1u : 0u), std::signbit(v), decimals,
-                                   format == TNumberFormat::Thousands);
-        }
+        const std::optional<std::uint64_t> n =
+            static_cast<long double>(asDouble) == v
+                ? NearestWholeClearOfHalf(std::fabs(asDouble) * double(kPow10[decimals]), double(kPow10[digits - 2]))
+                : NearestWholeClearOfHalf(std::fabs(v) * kPow10[decimals], kPow10[digits - 2]);
+        if (n)
+            return formatWhole(*n, std::signbit(v), decimals, format == TNumberFormat::Thousands);
     }
     const Decimal d = shortestDecimal(v);
     if (d.exp < -290 || d.exp > 300)

@@ -9,6 +9,8 @@
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
+#include <cmath>
+#include <cstdint>
 #include <locale.h>
 #include <optional>
 #include <string_view>
@@ -21,6 +23,20 @@ namespace fc {
 // value too large, or any other text, is none.
 std::optional<double> ReadCNumber(std::string_view text);
 std::optional<long double> ReadCNumberExtended(std::string_view text);
+
+// The whole number nearest to scaled (a magnitude times 10^decimals, not
+// negative), where an earlier rounding to significant digits could not
+// have moved it across a half: scaled lies below limit and further than
+// 0.01 from a half. None otherwise, for the exact way to decide.
+template <class F>
+std::optional<std::uint64_t> NearestWholeClearOfHalf(F scaled, F limit)
+{
+    const F whole = std::floor(scaled);
+    const F fraction = scaled - whole;
+    if (!(scaled < limit) || std::fabs(fraction - F(0.5)) <= F(0.01))
+        return std::nullopt;
+    return std::uint64_t(whole) + (fraction > F(0.5) ? 1u : 0u);
+}
 
 QChar DecimalSeparator();
 QChar ThousandSeparator();

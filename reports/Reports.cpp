@@ -119,12 +119,8 @@ QString Numero(double value, int decimals)
     // double (the scaling's own error is below 1e-6).
     static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
     if (decimals < int(std::size(kPow10))) {
-        const double scaledValue = std::fabs(value) * kPow10[decimals];
-        const double whole = std::floor(scaledValue);
-        const double fraction = scaledValue - whole;
-        if (scaledValue < 1e10 && std::fabs(fraction - 0.5) > 0.01) {
-            const auto r = std::to_chars(scaled, scaled + sizeof scaled,
-                                         quint64(whole) + (fraction > 0.5 ? 1u : 0u));
+        if (const auto whole = NearestWholeClearOfHalf(std::fabs(value) * kPow10[decimals], 1e10)) {
+            const auto r = std::to_chars(scaled, scaled + sizeof scaled, *whole);
             n = int(r.ptr - scaled);
             return numeroDaCifre(first, n, negative, decimals);
         }
