@@ -220,6 +220,25 @@ inline std::vector<PdfWord> PdfWordsOfFile(const QString& file, bool drawOrder =
     return out;
 }
 
+// The rows of text of a file as a reader finds them: the words at one
+// height of a page, joined by a blank.
+inline QStringList PdfRowsOfFile(const QString& file)
+{
+    QStringList rows;
+    int page = -1;
+    double y = -1;
+    for (const PdfWord& w : PdfWordsOfFile(file)) {
+        if (w.page != page || qAbs(w.yMin - y) > 2) {
+            rows << w.text;
+            page = w.page;
+            y = w.yMin;
+        } else {
+            rows.last() += u' ' + w.text;
+        }
+    }
+    return rows;
+}
+
 inline std::vector<PdfWord> PdfWords(const QByteArray& pdf)
 {
     PdfFile f(pdf);

@@ -236,25 +236,6 @@ TEST_F(LongTexts, ALongReferenceGrowsItsBandInThePreviewThePrintAndThePdf)
     }
 }
 
-// The rows of text of a PDF as a reader finds them: the words at one height
-// of a page, joined by a blank.
-QStringList pdfRows(const QString& file)
-{
-    QStringList rows;
-    int page = -1;
-    double y = -1;
-    for (const fc::test::PdfWord& w : fc::test::PdfWordsOfFile(file)) {
-        if (w.page != page || qAbs(w.yMin - y) > 2) {
-            rows << w.text;
-            page = w.page;
-            y = w.yMin;
-        } else {
-            rows.last() += u' ' + w.text;
-        }
-    }
-    return rows;
-}
-
 // A reference pasted over several lines (a line edit keeps LF and CR LF) or
 // written in any script reads back from the PDF of every report as the
 // preview shows it: each line of its own, every letter in place, inside its
@@ -285,7 +266,7 @@ TEST_F(LongTexts, AReferenceOverSeveralLinesAndInAnyScriptReadsBackFromEveryRepo
             fc::test::ExpectQpdfCheck(fc::test::readFile(file));
             expectPdfFits(file);
             const QStringList lines = ar::SplitTextLines(reference);
-            const QStringList rows = pdfRows(file);
+            const QStringList rows = fc::test::PdfRowsOfFile(file);
             qsizetype first = 0;
             while (first < rows.size() && !rows[first].endsWith(lines[0]))
                 ++first;

@@ -667,19 +667,8 @@ TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOu
             const QString line = in.CaptionRif + u' ' + c.shown;
 
             // The PDF's rows of words, as a reader finds them.
-            QStringList rows;
-            int page = -1;
-            double y = -1;
-            for (const fc::test::PdfWord& w :
-                 fc::test::PdfWordsOfFile(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))))) {
-                if (w.page != page || qAbs(w.yMin - y) > 2) {
-                    rows << w.text;
-                    page = w.page;
-                    y = w.yMin;
-                } else {
-                    rows.last() += u' ' + w.text;
-                }
-            }
+            const QStringList rows =
+                fc::test::PdfRowsOfFile(pdf(QStringLiteral("%1.pdf").arg(QLatin1String(kind.name))));
             EXPECT_TRUE(rows.contains(line)) << rows.join(u'|').toStdString();
 
             QString previewed;
