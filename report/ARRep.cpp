@@ -178,7 +178,11 @@ void TARCell::CopyFrom(const TARCell& src)
 {
     // Field by field, as the setters would leave them, with one change
     // told at the end rather than a bracket per field.
-    CellScope scope(this);
+    ar::Updated(this, [&] { copyFields(src); });
+}
+
+void TARCell::copyFields(const TARCell& src)
+{
     for (int i = 0; i < 4; ++i) {
         sideColor_[i] = src.sideColor_[i];
         sideWidth_[i] = src.sideWidth_[i];
@@ -291,24 +295,33 @@ TARBand* TARCell::LastSpanBand() const
 
 const TAIStringList& TARCell::VarNameList()
 {
-    if (!varNameList_)
-        varNameList_ = std::make_unique<TAIStringList>(QStringLiteral("TARCell.VarNameList"));
-    return *varNameList_;
+    if (!varPieces_)
+        varPieces_ = std::make_unique<VarPieces>();
+    return varPieces_->names;
+}
+
+std::vector<int>& TARCell::VarHints()
+{
+    VarNameList();
+    varPieces_->hints.resize(size_t(varPieces_->names.Count()), -1);
+    return varPieces_->hints;
 }
 
 void TARCell::ParseVarNames()
 {
     VarNameList();
-    varNameList_->Clear();
+    varPieces_->hints.clear();
+    TAIStringList& names = varPieces_->names;
+    names.Clear();
     QString s = value_;
     while (!s.isEmpty()) {
         const int open = int(s.indexOf(u'['));
         if (open < 0) {
-            varNameList_->Add(s, 0);
+            names.Add(s, 0);
             break;
         }
         if (open > 0)
-            varNameList_->Add(s.left(open), 0);
+            names.Add(s.left(open), 0);
         s.remove(0, open + 1);
         int depth = 1, match = -1;
         for (int i = 0; i < s.size(); ++i) {
@@ -321,7 +334,7 @@ void TARCell::ParseVarNames()
         }
         if (match < 0)
             break;
-        varNameList_->Add(s.left(match), 1);
+        names.Add(s.left(match), 1);
         s.remove(0, match + 1);
     }
 }

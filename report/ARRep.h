@@ -56,6 +56,22 @@ private:
     T* o_;
     int n_;
 };
+
+// The same bracket around a body: closed with notice when the body returns,
+// without when an exception passes. It needs no exception count, so it
+// costs nothing where cells are made by the hundred thousand.
+template <class T, class F>
+void Updated(T* o, F&& body)
+{
+    o->BeginUpdate();
+    try {
+        body();
+    } catch (...) {
+        o->AbandonUpdate();
+        throw;
+    }
+    o->EndUpdate();
+}
 } // namespace ar
 
 class TARCell {
@@ -171,6 +187,9 @@ public:
     // Values and variables.
     void ParseVarNames();
     const TAIStringList& VarNameList();
+    // Beside each piece of the list, where its variable was found last (a
+    // filler's own number, -1 before the first look).
+    std::vector<int>& VarHints();
     void LoadLinkedPicture();
 
     // Typed views of Value.
@@ -219,6 +238,7 @@ private:
         modified_ = true;
     }
     void Changed();
+    void copyFields(const TARCell& src);
     void applyCanvasFont(TCanvas& canvas, TColor color) const;
     void applyFont(TFont& font, TColor color) const;
     void drawCrossedBox(TCanvas& canvas, const TRect& rect) const;
@@ -248,7 +268,11 @@ private:
     QString pictureFileName_;
     TARBand* band_ = nullptr;
     bool modified_ = false;
-    std::unique_ptr<TAIStringList> varNameList_;
+    struct VarPieces {
+        TAIStringList names{QStringLiteral("TARCell.VarNameList")};
+        std::vector<int> hints;
+    };
+    std::unique_ptr<VarPieces> varPieces_;
 };
 
 class TARBandList {

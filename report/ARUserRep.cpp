@@ -102,11 +102,24 @@ static ar::VarName varKey(const QString& name) { return {name}; }
 
 int TARUserRep::findVar(const QString& name) const { return varIndex_.value(varKey(name), -1); }
 
+QString TARUserRep::varValue(const QString& name, int& hint) const
+{
+    // Every page sets its variables in much the same order, so a template
+    // cell's reference mostly finds its variable where it did last time.
+    // Where no two lines share a name, the line of that name is the one a
+    // lookup finds.
+    if (!namesMayRepeat_ && hint >= 0 && hint < names_.size() && ar::EqualsIgnoringCase(names_[hint], name))
+        return values_[hint];
+    hint = findVar(name);
+    return hint < 0 ? QString() : values_[hint];
+}
+
 void TARUserRep::ClearVars()
 {
     CheckNotInUse();
     names_.clear();
     values_.clear();
+    namesMayRepeat_ = false;
     lines_.clear();
     linesMade_ = true;
     // The next page sets as many: the index keeps its room.
@@ -130,6 +143,14 @@ void TARUserRep::SetVar(const QString& name, const QString& value)
 {
     CheckNotInUse();
     setVar(name, value);
+}
+
+static bool isAscii(const QString& name)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
 }
 
 // The name as stored: upper-cased, as it stands where it has nothing to
@@ -174,6 +195,10 @@ void TARUserRep::setVar(const QString& name, const QString& value)
             return;
         }
     }
+    // Upper-casing beyond ASCII can make a name another line's (a capital
+    // sharp s becomes SS): two lines may then share one.
+    if (!value.isEmpty() && !isAscii(name))
+        namesMayRepeat_ = true;
     const int at = findVar(name);
     if (value.isEmpty()) {
         if (at >= 0) {
@@ -226,14 +251,19 @@ void TARUserRep::SetVarValue(const QString& name, int value) { setVar(name, QStr
 void TARUserRep::EvalCell(TARCell* source, TARCell* target)
 {
     // One change of the cell, told once at the end.
-    ar::UpdateScope<TARCell> scope(target);
+    ar::Updated(target, [&] { evalInto(source, target); });
+}
+
+void TARUserRep::evalInto(TARCell* source, TARCell* target)
+{
     QString v;
     target->SetMinWidth(source->Width());
     const TAIStringList& pieces = source->VarNameList();
+    std::vector<int>& hints = source->VarHints();
     bool anyVar = false;
     for (int i = 0; i < pieces.Count(); ++i) {
         if (pieces.Object(i) != 0) {
-            const QString val = GetVar(pieces[i]);
+            const QString val = varValue(pieces[i], hints[size_t(i)]);
             if (!val.isEmpty()) {
                 v += val;
                 anyVar = true;

@@ -91,7 +91,10 @@ private:
     void ApplyTemplate(bool changed);
     void indexBands();
     static void parseTemplateCells(TARRep* rep);
+    void evalInto(TARCell* source, TARCell* target);
     int findVar(const QString& name) const;
+    // The value of a cell's reference, looked for first where hint says.
+    QString varValue(const QString& name, int& hint) const;
     void setVar(const QString& name, const QString& value);
     void rebuildVarIndex();
     struct Entry;
@@ -116,6 +119,8 @@ private:
     mutable QStringList lines_;
     mutable bool linesMade_ = true;
     QHash<ar::VarName, int> varIndex_;
+    // Set once a name beyond ASCII was stored: lines may share a name.
+    bool namesMayRepeat_ = false;
     TARBandState pendingBandState_ = 0;
     // The template's bands by case-folded name, in template order.
     QHash<QString, std::vector<int>> bandsByName_;

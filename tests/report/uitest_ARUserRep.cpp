@@ -155,6 +155,67 @@ TEST_F(Filling, SubstitutesVariablesInOrder)
     EXPECT_EQ(rep.AddBands(QStringLiteral("row"))->GetCell(0)->Value(), "x2yz");
 }
 
+// Page after page sets its variables in an order of its own, in any case,
+// removes some and repeats a name beyond ASCII that upper-cases onto another
+// line's (Straße and STRASSE): every reference of every copied cell reads
+// what a lookup of its name reads on that page.
+TEST_F(Filling, EveryReferenceReadsTheVariableOfItsPage)
+{
+    const QStringList names = {"A", "Bb", "STRASSE", "Straße", "Umidità", "m³/h", "Var7", "LONGERNAME12"};
+    QString cell;
+    for (const QString& n : names)
+        cell += u'[' + n + u']' + u'|';
+    const QString path = write("t.AR", TemplateBytes({
+        {"Row", 25, {{cell}, {QStringLiteral("[strasse]/[a]/[var7]")}}},
+    }));
+    rep.LoadTemplate(path);
+    auto expected = [&](const QString& text) {
+        QString out;
+        for (const QString& piece : text.split(u'|')) {
+            if (piece.isEmpty())
+                continue;
+            const QString inner = piece.sliced(1, piece.size() - 2);
+            out += rep.GetVar(inner) + u'|';
+        }
+        return out;
+    };
+    // The same pages every run: a fixed seed, plus the cases that matter
+    // written out first.
+    std::vector<std::vector<std::pair<QString, QString>>> pages = {
+        {{"A", "1"}, {"Straße", "b"}},
+        {{"STRASSE", "a"}, {"Straße", "b"}, {"a", "2"}},
+        {{"Straße", "c"}, {"STRASSE", "d"}},
+        {{"var7", "7"}, {"A", "x"}, {"a", ""}, {"A", "y"}},
+    };
+    quint32 seed = 12345;
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int p = 0; p < 200; ++p) {
+        std::vector<std::pair<QString, QString>> page;
+        const quint32 count = next(12);
+        for (quint32 i = 0; i < count; ++i) {
+            QString n = names[int(next(quint32(names.size())))];
+            n = next(2) ? n.toLower() : n;
+            page.emplace_back(n, next(5) == 0 ? QString() : QString::number(next(1000)));
+        }
+        pages.push_back(page);
+    }
+    int page = 0;
+    for (const auto& sets : pages) {
+        rep.ClearVars();
+        for (const auto& [name, value] : sets)
+            rep.SetVar(name, value);
+        TARBand* b = rep.AddBands(QStringLiteral("Row"));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->GetCell(0)->Value(), expected(cell)) << "page " << page;
+        EXPECT_EQ(b->GetCell(1)->Value(), rep.GetVar("STRASSE") + u'/' + rep.GetVar("A") + u'/' + rep.GetVar("VAR7"))
+            << "page " << page;
+        ++page;
+    }
+}
+
 TEST_F(Filling, BandsDifferingInCaseAreAppendedInTemplateOrder)
 {
     const QString path = write("t.AR", TemplateBytes({
