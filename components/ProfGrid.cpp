@@ -1428,19 +1428,47 @@ bool TProfGrid::recalcSingleCellRow(int ARow)
             return false;
         height = std::max(height, c ? 0 : base_.defaultRowHeight);
     }
+    // Measuring starts nothing that recalculates again. (A try block, not
+    // a scope guard: it costs nothing on the way through, row after row.)
     rowHeightsDeferred_ = true;
-    ScopeExit clear([this] { rowHeightsDeferred_ = false; });
-    for (int i = 0; i < colCount_ && i < int(columns_.size()); ++i)
-        if (TProfGridCell* c = columns_[size_t(i)]->Slot(ARow))
-            height = std::max(height, c->CalcHeight());
+    try {
+        for (int i = 0; i < colCount_ && i < int(columns_.size()); ++i)
+            if (TProfGridCell* c = columns_[size_t(i)]->Slot(ARow))
+                height = std::max(height, c->CalcHeight());
+    } catch (...) {
+        rowHeightsDeferred_ = false;
+        throw;
+    }
+    rowHeightsDeferred_ = false;
     if (BaseRowHeight(ARow) == height && ARow < int(base_.rowHeights.size()))
         return true;
     SetBaseRowHeight(ARow, height);
-    rowHeightsDeferred_ = false;
     BaseGridChanged();
     if (OnRowResized)
         OnRowResized(*this, ARow);
     return true;
+}
+
+int TProfGrid::lineHeight(const TFont& font) const
+{
+    const ITextMeasurer& m = Measurer();
+    LineHeightMemo& memo = lineHeightMemo_;
+    if (!memo.on)
+        return m.TextHeight(font, QStringLiteral("A"));
+    // The name compared in place first: cells copy their font from one.
+    const bool same = memo.held && memo.measurer == &m && memo.font.Height == font.Height
+                      && memo.font.Style == font.Style && memo.font.Pitch == font.Pitch
+                      && memo.font.Color == font.Color && memo.font.Charset == font.Charset
+                      && (memo.font.Name.constData() == font.Name.constData()
+                              ? memo.font.Name.size() == font.Name.size()
+                              : memo.font.Name == font.Name);
+    if (!same) {
+        memo.height = m.TextHeight(font, QStringLiteral("A"));
+        memo.font = font;
+        memo.measurer = &m;
+        memo.held = true;
+    }
+    return memo.height;
 }
 
 void TProfGrid::RecalcRowHeights()
@@ -1450,8 +1478,15 @@ void TProfGrid::RecalcRowHeights()
         return;
     if (colCount_ == 0 || rowCount_ == 0)
         return;
-    for (int r = 0; r < rowCount_; ++r)
-        RecalcRowHeight(r);
+    {
+        // What a row's change calls out to may measure with another
+        // measurer or change fonts: the memo holds for this pass alone.
+        lineHeightMemo_ = {};
+        lineHeightMemo_.on = true;
+        ScopeExit off([this] { lineHeightMemo_ = {}; });
+        for (int r = 0; r < rowCount_; ++r)
+            RecalcRowHeight(r);
+    }
     for (TProfGridCol* c : columns_)
         c->needsWrap_ = false;
     rewrapAll_ = false;

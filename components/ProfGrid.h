@@ -191,6 +191,7 @@ private:
     bool Wrap(QStringList& lines, bool& whole) const;
     // The display lines of a height taken without wrapping.
     void resolveLines() const;
+    static bool contains(const QString& text, QChar ch);
     static bool hasCarriageReturn(const QString& text);
 
     TProfGrid* grid_;
@@ -613,6 +614,10 @@ private:
     void rowGone();
     // RecalcRowHeight for a row without merged cells; false for one with.
     bool recalcSingleCellRow(int ARow);
+    // One line's height in a font: measured, or during a pass over all
+    // rows, remembered for the font met last (the cells of a grid mostly
+    // share one).
+    int lineHeight(const TFont& font) const;
     void ClampState();
     void PushToBase();
     void MoveBaseCurrent(int ACol, int ARow);
@@ -643,6 +648,14 @@ private:
     int updateCount_ = 0;
     bool rowHeightsDeferred_ = false;
     bool rewrapAll_ = false;
+    struct LineHeightMemo {
+        bool on = false; // within a pass over all rows
+        bool held = false;
+        const ITextMeasurer* measurer = nullptr;
+        TFont font;
+        int height = 0;
+    };
+    mutable LineHeightMemo lineHeightMemo_;
     TProfGridSelection selection_;
     int prevCol_ = 1, prevRow_ = 1;
     int anchorCol_ = 1, anchorRow_ = 1;

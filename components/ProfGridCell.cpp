@@ -92,7 +92,8 @@ bool TProfGridCell::IsSelected() const
 void TProfGridCell::SetText(const QString& value)
 {
     QString v = value;
-    v.remove(QChar(0));
+    if (contains(v, QChar(0)))
+        v.remove(QChar(0));
     if (v == text_)
         return;
     if (firstCol_->NumericOnly() && firstCol_ == lastCol_ && topRow_ >= grid_->FixedRows() && !v.isEmpty()
@@ -193,15 +194,17 @@ void TProfGridCell::resolveLines() const
     linesPending_ = false;
 }
 
-bool TProfGridCell::hasCarriageReturn(const QString& text)
+bool TProfGridCell::contains(const QString& text, QChar ch)
 {
     // Cell texts are short: a plain walk costs less than the library's
     // search sets up.
     for (const QChar c : text)
-        if (c == u'\r')
+        if (c == ch)
             return true;
     return false;
 }
+
+bool TProfGridCell::hasCarriageReturn(const QString& text) { return contains(text, u'\r'); }
 
 bool TProfGridCell::Wrap(QStringList& lines, bool& whole) const
 {
@@ -321,7 +324,7 @@ int TProfGridCell::CalcHeight()
         // needs no measuring of the text, and the line is worked out when
         // painted.
         if (!g.WordWrap() && !text_.isEmpty() && !hasCarriageReturn(text_)) {
-            const int lh = g.Measurer().TextHeight(font_, QStringLiteral("A"));
+            const int lh = g.lineHeight(font_);
             height_ = std::max(lh + lineExtra + 2 * g.BorderForText(), g.DefaultRowHeight());
             linesPending_ = true;
             needsWrap_ = false;
@@ -334,7 +337,7 @@ int TProfGridCell::CalcHeight()
         if (text_.isEmpty()) {
             h = g.DefaultRowHeight();
         } else {
-            const int lh = g.Measurer().TextHeight(font_, QStringLiteral("A"));
+            const int lh = g.lineHeight(font_);
             h = lh * std::max<int>(1, whole ? 1 : int(lines.size())) + lineExtra + 2 * g.BorderForText();
         }
         h = std::max(h, g.DefaultRowHeight());
