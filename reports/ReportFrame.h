@@ -49,6 +49,9 @@ public:
     const ModelEntry& FirstModel() const { return models_.front(); }
 
     void Set(const QString& name, const QString& value);
+    // The names prefix1 .. prefix<count> (at least), made once a report:
+    // every page sets the same ones.
+    const QStringList& NomiNumerati(const QString& prefix, int count);
     TARBand* Add(const QString& band);
     // Each cell of the band whose text would not fit on one line inside its
     // frame gets the largest font size, up to its own, at which it does, in
@@ -95,6 +98,7 @@ private:
     int first_ = 0, last_ = 0;
     QStringList missing_; // bands asked for that the template does not have
     mutable QHash<QString, QString> msgs_;
+    QHash<QString, QStringList> numbered_;
 };
 
 } // namespace fc::reports

@@ -25,9 +25,10 @@ public:
     template <class F>
     void perColumn(const QString& prefix, F value)
     {
+        const QStringList& names = f_.NomiNumerati(prefix, f_.Last() - f_.First() + 1);
         for (int i = f_.First(); i <= f_.Last(); ++i) {
             const ModelEntry& e = f_.Models()[size_t(i)];
-            f_.Set(fc::reports::NomeNumerato(prefix, i - f_.First() + 1), value(e));
+            f_.Set(names[i - f_.First()], value(e));
         }
     }
     void label(const char* var, const char* italian) { f_.Set(QLatin1String(var), f_.Msg(QString::fromUtf8(italian))); }
@@ -309,9 +310,9 @@ void paginaTreVelocita(ReportFrame& f)
     t.modelli();
     f.Step();
     // name + s + n := value(model, s), for s = 3, 2, 1.
-    auto perSpeed = [&t](const QString& prefix, auto value) {
+    auto perSpeed = [&t, &f](const QString& prefix, auto value) {
         for (int s = 3; s >= 1; --s)
-            t.perColumn(fc::reports::NomeNumerato(prefix, s), [&](const ModelEntry& e) { return value(e, s); });
+            t.perColumn(f.NomiNumerati(prefix, 3)[s - 1], [&](const ModelEntry& e) { return value(e, s); });
     };
 
     if (ReportFrame::Freddo()) {

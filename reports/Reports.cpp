@@ -403,6 +403,14 @@ void ReportFrame::templateDanneggiato(const QString& path, const QString& detail
 
 void ReportFrame::Set(const QString& name, const QString& value) { rep_.SetVar(name, value); }
 
+const QStringList& ReportFrame::NomiNumerati(const QString& prefix, int count)
+{
+    QStringList& names = numbered_[prefix];
+    while (names.size() < count)
+        names.append(NomeNumerato(prefix, int(names.size()) + 1));
+    return names;
+}
+
 TARBand* ReportFrame::Add(const QString& band)
 {
     TARBand* b = rep_.AddBands(band);
