@@ -18,6 +18,7 @@
 #include "platform/Dataset.h"
 #include "platform/MainWindowLink.h"
 
+class TComboBox;
 class TLanguage;
 class TOvNumEdit;
 class QKeyEvent;
@@ -94,6 +95,7 @@ public:
     void caricaImmagineFamiglia();
     void visualizzaJpeg(const QString& path);
     void ComboDropDown();
+    void seguiIlMouse(TComboBox* list);
     void ComboDropDown2();
     void ComboCloseUp();
     void ApplicationIdle();

@@ -85,14 +85,25 @@ void TDodedaVO::visualizzaJpeg(const QString& path)
 // ---------------------------------------------------------------------------
 // Hover preview
 
+// Every mouse move over the list's item box is watched from its first
+// drop-down on (the box is made then: not at start, for lists never opened).
+void TDodedaVO::seguiIlMouse(TComboBox* list)
+{
+    QWidget* items = list->view()->viewport();
+    items->setMouseTracking(true);
+    items->installEventFilter(this); // once: a filter installed again replaces itself
+}
+
 void TDodedaVO::ComboDropDown()
 {
+    seguiIlMouse(ui->ListaFamiglie);
     IdleHandler = [this] { ApplicationIdle(); };
     idleTimer_->start();
 }
 
 void TDodedaVO::ComboDropDown2()
 {
+    seguiIlMouse(ui->ListaVersion);
     IdleHandler = [this] { ApplicationIdle2(); };
     idleTimer_->start();
 }
@@ -208,8 +219,4 @@ void TDodedaVO::bindCalcoloEvents()
     f.ListaVersion->OnDropDown = [this] { ComboDropDown2(); };
     f.ListaFamiglie->OnExit = [this] { ComboCloseUp(); };
     f.ListaVersion->OnExit = [this] { ComboCloseUp(); };
-    for (TComboBox* c : {f.ListaFamiglie, f.ListaVersion}) {
-        c->view()->viewport()->setMouseTracking(true);
-        c->view()->viewport()->installEventFilter(this);
-    }
 }
