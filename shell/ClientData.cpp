@@ -432,6 +432,50 @@ void TDodedaVO::highlightStep(int pageIndex)
     }
 }
 
+namespace {
+
+// A name folded as QString::toCaseFolded folds it, ASCII without the
+// general tables.
+QString piegato(QStringView name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().toCaseFolded();
+        *o++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return out;
+}
+
+} // namespace
+
+// minimumSizeHint().width(), for a plain one-line text label (most of the
+// window's) taken from one measure of its text, where the label takes
+// three (its one-line height and its preferred size besides); any other
+// control is asked.
+int TDodedaVO::LarghezzaMinima(QWidget* w)
+{
+    auto* l = qobject_cast<QLabel*>(w);
+    const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    if (!l || l->text().isEmpty() || l->wordWrap() || l->margin() != 0 || l->indent() >= 0 || l->frameWidth() != 0 ||
+        l->contentsMargins() != QMargins() || l->buddy() || l->text().contains(QLatin1Char('&')) ||
+        (l->textInteractionFlags() & selectable) || l->textFormat() == Qt::RichText ||
+        (l->textFormat() != Qt::PlainText && Qt::mightBeRichText(l->text())))
+        return w->minimumSizeHint().width();
+    // As the label: polished first (a style may give it its font), the
+    // text in a box of no width, aligned without centring.
+    l->ensurePolished();
+    const QString& text = l->text();
+    const Qt::Alignment align =
+        QStyle::visualAlignment(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, l->alignment());
+    // (A label always expands its tabs.)
+    const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | Qt::TextExpandTabs;
+    const QRect br = l->fontMetrics().boundingRect(0, 0, 0, 2000, flags, text);
+    return std::max(br.width(), l->minimumWidth());
+}
+
 void TDodedaVO::ricordaLarghezzeProprie()
 {
     // The window's components gathered once, not once a path: each path's
@@ -439,17 +483,28 @@ void TDodedaVO::ricordaLarghezzeProprie()
     // FindComponent finds it.
     QHash<QString, QObject*> byName;
     for (QObject* o : fc::OwnedComponents(this)) {
-        const QString key = o->objectName().toCaseFolded();
+        const QString key = piegato(o->objectName());
         if (!byName.contains(key))
             byName.insert(key, o);
     }
+    const fc::IniFile& lingua = Language1->File();
     for (const QString& path : LanguagePaths()) {
-        const QStringList parts = path.split(QLatin1Char('.'));
-        auto* w = qobject_cast<QWidget*>(byName.value(parts.value(1).toCaseFolded()));
+        // "DodedaVO.<control>.<property>"
+        const qsizetype first = path.indexOf(QLatin1Char('.')), second = path.indexOf(QLatin1Char('.'), first + 1);
+        auto* w = qobject_cast<QWidget*>(byName.value(piegato(QStringView(path).mid(first + 1, second - first - 1))));
         // A menu's title lies in the menu bar, which folds what it cannot show.
         if (!w || qobject_cast<QMenu*>(w) || larghezzeProprie_.contains(w))
             continue;
-        larghezzeProprie_.insert(w, {w->minimumSizeHint().width(), w->maximumWidth()});
+        // A label the translation leaves as it is keeps the measures it
+        // takes now, which its layout asks for again.
+        int own;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && path.endsWith(QLatin1String(".Caption")) &&
+            lingua.ReadString(QStringLiteral("Translations"), path, label->text()) == label->text())
+            own = w->minimumSizeHint().width();
+        else
+            own = LarghezzaMinima(w);
+        larghezzeProprie_.insert(w, {own, w->maximumWidth()});
     }
 }
 
@@ -546,8 +601,8 @@ void TDodedaVO::FormCreate()
     // goes on as without it.
     if (!ini.ReadProblem().isEmpty())
         fc::ShowMessage(QStringLiteral(" "), ini.ReadProblem(), TMsgDlgType::mtError);
-    ricordaLarghezzeProprie();
     Language1->SetLanguageFile(fileLinguaAllAvvio(ini));
+    ricordaLarghezzeProprie();
     try {
         Language1->Translate();
         // A missing file translates nothing; without a word the user would

@@ -206,6 +206,9 @@ public:
 
     // The paths Language1 translates.
     static QStringList LanguagePaths();
+    // A control's minimumSizeHint().width(), measured for less where it
+    // can be (the widths remembered before a translation).
+    static int LarghezzaMinima(QWidget* w);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
