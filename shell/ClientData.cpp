@@ -253,7 +253,12 @@ void TDodedaVO::setUpControls()
     f.ListaModelli->setFont(fixed);
     for (QLabel* l : {f.Label8, f.Label9, f.Label10})
         l->setFont(fixed);
-    placeModelHeads();
+    // The heads over the models are placed once their page can show (see
+    // PreparaTestate): the first window painted does not wait on their
+    // font. Sized now, so that showing one does not measure it.
+    for (QLabel* l : {f.Label8, f.Label9, f.Label10, f.Label11})
+        l->resize(l->size());
+    f.TestataModelli->installEventFilter(this);
 
     // Step captions: centred one-line texts.
     for (QPlainTextEdit* m : {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5}) {
@@ -293,6 +298,29 @@ void TDodedaVO::setUpControls()
     f.gridOperazioni->setAlignment(f.Operazione, Qt::AlignTop);
     f.ControllaPagine->SetActivePageIndex(pOperazioni);
     highlightStep(pOperazioni);
+}
+
+void TDodedaVO::PreparaTestate()
+{
+    if (testatePronte_)
+        return;
+    testatePronte_ = true;
+    Ui::TDodedaVO& f = *ui;
+    f.TestataModelli->removeEventFilter(this);
+    // As at the start: placed and measured with the program's own texts,
+    // then given the translation's and cut as the translation cuts.
+    QList<std::pair<QLabel*, QString>> tradotti;
+    for (auto it = testiPropriTestate_.cbegin(); it != testiPropriTestate_.cend(); ++it) {
+        tradotti.append({it.key(), it.key()->text()});
+        it.key()->setText(it.value());
+    }
+    placeModelHeads();
+    for (const auto& [l, tradotto] : tradotti) {
+        const std::pair<int, int> own{LarghezzaMinima(l), l->maximumWidth()};
+        larghezzeProprie_.insert(l, own);
+        l->setText(tradotto);
+        limitaLarghezza(l, own.first, own.second);
+    }
 }
 
 void TDodedaVO::placeModelHeads()
@@ -402,6 +430,8 @@ void TDodedaVO::bindEvents()
 
 bool TDodedaVO::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->TestataModelli && event->type() == QEvent::Show)
+        PreparaTestate();
     if (watched == ui->ListaModelli && event->type() == QEvent::FocusOut)
         fc::RunHandler([this] { ListaModelliExit(); });
     // The hover preview follows every mouse move over a dropped-down list.
@@ -495,6 +525,12 @@ void TDodedaVO::ricordaLarghezzeProprie()
         // A menu's title lies in the menu bar, which folds what it cannot show.
         if (!w || qobject_cast<QMenu*>(w) || larghezzeProprie_.contains(w))
             continue;
+        if (w->parentWidget() == ui->TestataModelli && !testatePronte_) {
+            if (auto* l = qobject_cast<QLabel*>(w); l && !testiPropriTestate_.contains(l)) {
+                testiPropriTestate_.insert(l, l->text());
+                continue;
+            }
+        }
         // A label the translation leaves as it is keeps the measures it
         // takes now, which its layout asks for again.
         int own;
@@ -515,14 +551,16 @@ void TDodedaVO::ricordaLarghezzeProprie()
 // cuts what goes beyond.
 void TDodedaVO::limitaLarghezzeTradotte()
 {
-    for (auto it = larghezzeProprie_.cbegin(); it != larghezzeProprie_.cend(); ++it) {
-        QWidget* w = it.key();
-        const int own = it.value().first, designed = it.value().second;
-        const int limit = std::max(own * 3 / 2, own + 60);
-        w->setMaximumWidth(designed);
-        if (w->minimumSizeHint().width() > limit)
-            w->setMaximumWidth(std::min(designed, limit));
-    }
+    for (auto it = larghezzeProprie_.cbegin(); it != larghezzeProprie_.cend(); ++it)
+        limitaLarghezza(it.key(), it.value().first, it.value().second);
+}
+
+void TDodedaVO::limitaLarghezza(QWidget* w, int own, int designed)
+{
+    const int limit = std::max(own * 3 / 2, own + 60);
+    w->setMaximumWidth(designed);
+    if (w->minimumSizeHint().width() > limit)
+        w->setMaximumWidth(std::min(designed, limit));
 }
 
 void TDodedaVO::stepCaptionsToTabs()

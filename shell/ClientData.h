@@ -18,6 +18,7 @@
 #include "platform/Dataset.h"
 #include "platform/MainWindowLink.h"
 
+class QLabel;
 class TComboBox;
 class TLanguage;
 class TOvNumEdit;
@@ -209,6 +210,9 @@ public:
     // A control's minimumSizeHint().width(), measured for less where it
     // can be (the widths remembered before a translation).
     static int LarghezzaMinima(QWidget* w);
+    // Places the heads over the models and cuts their translations, once:
+    // when their page first shows, or earlier once the window is painted.
+    void PreparaTestate();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -248,7 +252,11 @@ private:
     // and the cut of a translation far longer than them.
     void ricordaLarghezzeProprie();
     void limitaLarghezzeTradotte();
+    void limitaLarghezza(QWidget* w, int own, int designed);
     QHash<QWidget*, std::pair<int, int>> larghezzeProprie_;
+    // The heads over the models until they are placed: their own texts.
+    QHash<QLabel*, QString> testiPropriTestate_;
+    bool testatePronte_ = false;
     void highlightStep(int pageIndex);
 
     void bindCalcoloEvents();

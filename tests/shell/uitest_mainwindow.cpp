@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -613,6 +614,7 @@ TEST_F(MainWindowTest, TranslatedControlsAreCutFromTheirWidthsWithTheOwnTexts)
     ListaMacchine.Clear();
     ListaVersioni.Clear();
     open();
+    window->PreparaTestate(); // the heads over the models, as once the window is painted
     int cut = 0, kept = 0;
     QSet<QWidget*> seen;
     for (const auto& [path, w] : controls()) {
@@ -982,6 +984,56 @@ TEST_F(MainWindowTest, ModelTextsShowThePressuresOfTheVersion)
     EXPECT_TRUE(f().Label8->isHidden());
     EXPECT_EQ(TDodedaVO::allineaDestra("7"), "  7");
     EXPECT_EQ(TDodedaVO::allineaDestra("12345"), "12345");
+}
+
+// The heads over the models' pressure columns sit centred over their
+// columns, as wide as their own texts make them (a long translation cut
+// as any other's), once their page shows: placed when the page first shows
+// or, in the program, once the window is painted, not before.
+TEST_F(MainWindowTest, TheHeadsOverTheModelsSitOverTheirColumnsWhenTheirPageShows)
+{
+    standardCatalogue().write(dir);
+    QByteArray lng = readFile(dataFile("English.lng"));
+    lng.replace("DodedaVO.Label11.Caption=", "DodedaVO.Label11.Caption=" + QByteArray(200, 'W') + " ");
+    dir.write("English.lng", lng);
+    for (bool byThePage : {true, false}) {
+        SCOPED_TRACE(byThePage ? "placed as the page shows" : "placed after the paint");
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        open();
+        window->show();
+        QCoreApplication::processEvents();
+        if (!byThePage)
+            window->PreparaTestate();
+        f().ControllaPagine->SetActivePageIndex(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f().TestataModelli->isVisible());
+        const QFontMetrics fm(f().ListaModelli->font());
+        const int ch = fm.horizontalAdvance(QLatin1Char('0'));
+        const int x0 = f().ListaModelli->frameWidth() +
+                       f().ListaModelli->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, f().ListaModelli) +
+                       14;
+        struct Head {
+            QLabel* label;
+            const char* own;
+            int column, columns, y;
+        } heads[] = {{f().Label8, "MIN", 22, 3, 17}, {f().Label9, "MED", 28, 3, 17}, {f().Label10, "MAX", 34, 3, 17},
+                     {f().Label11, "Pressione Statica", 22, 15, 0}};
+        for (const Head& h : heads) {
+            SCOPED_TRACE(h.own);
+            QLabel ownText(QString::fromLatin1(h.own));
+            ownText.setFont(h.label->font());
+            const int width = ownText.sizeHint().width();
+            const int limit = std::max(width * 3 / 2, width + 60);
+            EXPECT_EQ(h.label->width(), std::min(width, h.label->maximumWidth()));
+            EXPECT_EQ(h.label->maximumWidth(), h.label->minimumSizeHint().width() > limit ? limit : QWIDGETSIZE_MAX);
+            EXPECT_EQ(h.label->pos(), QPoint(x0 + h.column * ch + (h.columns * ch - width) / 2, h.y));
+        }
+        EXPECT_NE(f().Label11->text(), "Pressione Statica") << "translated";
+    }
 }
 
 TEST_F(MainWindowTest, VersionCodeWithASlashNamesThePicture)
