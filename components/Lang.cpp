@@ -110,9 +110,15 @@ struct TLanguage::ComponentLists {
                 o.components.append(c);
             it = lists.insert(owner, std::move(o));
         }
-        for (const QPointer<QObject>& c : it->components)
-            if (c && c->objectName().compare(name, Qt::CaseInsensitive) == 0)
+        for (const QPointer<QObject>& c : it->components) {
+            if (!c)
+                continue;
+            // Folding keeps every UTF-16 unit one unit: names of another
+            // length never match, and most are told apart by that alone.
+            const QString n = c->objectName();
+            if (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0)
                 return c;
+        }
         return nullptr;
     }
 };

@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,9 +60,31 @@ IniDocument::IniDocument(QByteArray bytes, IniTextMode mode)
 
 QString IniDocument::foldKey(const QString& section, const QString& key)
 {
-    // Length first, so that no section and key pair reads as another.
-    const QString s = trimBlanks(section).toCaseFolded();
-    return QString::number(s.size()) + u':' + s + trimBlanks(key).toCaseFolded();
+    const QString s = trimBlanks(section), k = trimBlanks(key);
+    auto ascii = [](const QString& t) {
+        for (QChar c : t)
+            if (c.unicode() >= 0x80)
+                return false;
+        return true;
+    };
+    if (!ascii(s) || !ascii(k)) {
+        // Length first, so that no section and key pair reads as another.
+        const QString fs = s.toCaseFolded();
+        return QString::number(fs.size()) + u':' + fs + k.toCaseFolded();
+    }
+    // The same key built in one piece: ASCII folds to lower case.
+    char digits[24];
+    const int nd = std::snprintf(digits, sizeof digits, "%lld:", static_cast<long long>(s.size()));
+    QString folded(nd + s.size() + k.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (int i = 0; i < nd; ++i)
+        *out++ = QLatin1Char(digits[i]);
+    for (const QString* t : {&s, &k})
+        for (QChar c : *t) {
+            const char16_t u = c.unicode();
+            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+    return folded;
 }
 
 void IniDocument::parse()

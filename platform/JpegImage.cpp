@@ -177,7 +177,9 @@ bool PictureSizeAllowed(QSize size)
         && qint64(size.width()) * size.height() <= kMaxPixels;
 }
 
-QImage DecodeJpeg(const QByteArray& bytes, QString* error)
+QImage DecodeJpeg(const QByteArray& bytes, QString* error) { return DecodeJpeg(bytes, PictureSizeWanted(), error); }
+
+QImage DecodeJpeg(const QByteArray& bytes, const PictureSizeWanted& atLeast, QString* error)
 {
     if (bytes.isEmpty()) {
         if (error)
@@ -220,6 +222,22 @@ QImage DecodeJpeg(const QByteArray& bytes, QString* error)
         cinfo.out_color_space = JCS_CMYK;
     else
         cinfo.out_color_space = JCS_RGB;
+    if (atLeast) {
+        const QSize wanted = atLeast(QSize(int(cinfo.image_width), int(cinfo.image_height)));
+        if (!wanted.isEmpty()) {
+            // The decoder's sizes for n/8 grow with n: the first large
+            // enough is the cheapest.
+            for (unsigned int n = 1; n < 8; ++n) {
+                cinfo.scale_num = n;
+                cinfo.scale_denom = 8;
+                jpeg_calc_output_dimensions(&cinfo);
+                if (qint64(cinfo.output_width) >= wanted.width() && qint64(cinfo.output_height) >= wanted.height())
+                    break;
+                cinfo.scale_num = 1;
+                cinfo.scale_denom = 1;
+            }
+        }
+    }
     jpeg_start_decompress(&cinfo);
     const quint64 w = cinfo.output_width, h = cinfo.output_height;
     if (!PictureSizeAllowed(QSize(int(qMin<quint64>(w, INT_MAX)), int(qMin<quint64>(h, INT_MAX))))) {
@@ -256,7 +274,7 @@ QImage DecodeJpeg(const QByteArray& bytes, QString* error)
     return img;
 }
 
-QImage LoadImageFile(const QString& path, QString* error)
+QImage LoadImageFile(const QString& path, QString* error, const PictureSizeWanted& jpegAtLeast)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -273,7 +291,7 @@ QImage LoadImageFile(const QString& path, QString* error)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
         QString why;
-        QImage img = DecodeJpeg(bytes, &why);
+        QImage img = DecodeJpeg(bytes, jpegAtLeast, &why);
         if (img.isNull() && error)
             *error = QStringLiteral("Picture %1: JPEG error: %2").arg(path, why);
         return img;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <QSize>
+#include <functional>
 
 namespace fc {
 // Whether a picture of that declared size is worth decoding: no side beyond
@@ -32,7 +33,16 @@ QString BitmapDataProblem(const QByteArray& bytes);
 // readable JPEG, also when they end early or their data is corrupt (the
 // decoder would make up the missing rows).
 QImage DecodeJpeg(const QByteArray& bytes, QString* error = nullptr);
+// The size a picture of a given size is wanted at, at least, each way.
+using PictureSizeWanted = std::function<QSize(QSize full)>;
+// As DecodeJpeg, but decoded at the smallest of the decoder's own scalings
+// (n/8 of each side) that still gives at least atLeast(the picture's size)
+// pixels each way: a picture to be shown smaller costs a fraction of its
+// full decoding. The full size when no smaller scaling is as large, or
+// when atLeast is empty or gives an empty size.
+QImage DecodeJpeg(const QByteArray& bytes, const PictureSizeWanted& atLeast, QString* error = nullptr);
 // A picture file by its extension (.jpg/.jpeg through libjpeg, .bmp, .ico,
 // .png through QImage); a null image and a message when it cannot be read.
-QImage LoadImageFile(const QString& path, QString* error = nullptr);
+// A JPEG is decoded no larger than jpegAtLeast asks (see DecodeJpeg).
+QImage LoadImageFile(const QString& path, QString* error = nullptr, const PictureSizeWanted& jpegAtLeast = {});
 } // namespace fc

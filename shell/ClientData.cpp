@@ -253,7 +253,12 @@ void TDodedaVO::setUpControls()
     f.ListaModelli->setFont(fixed);
     for (QLabel* l : {f.Label8, f.Label9, f.Label10})
         l->setFont(fixed);
-    placeModelHeads();
+    // The heads over the models are placed once their page can show (see
+    // PreparaTestate): the first window painted does not wait on their
+    // font. Sized now, so that showing one does not measure it.
+    for (QLabel* l : {f.Label8, f.Label9, f.Label10, f.Label11})
+        l->resize(l->size());
+    f.TestataModelli->installEventFilter(this);
 
     // Step captions: centred one-line texts.
     for (QPlainTextEdit* m : {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5}) {
@@ -293,6 +298,29 @@ void TDodedaVO::setUpControls()
     f.gridOperazioni->setAlignment(f.Operazione, Qt::AlignTop);
     f.ControllaPagine->SetActivePageIndex(pOperazioni);
     highlightStep(pOperazioni);
+}
+
+void TDodedaVO::PreparaTestate()
+{
+    if (testatePronte_)
+        return;
+    testatePronte_ = true;
+    Ui::TDodedaVO& f = *ui;
+    f.TestataModelli->removeEventFilter(this);
+    // As at the start: placed and measured with the program's own texts,
+    // then given the translation's and cut as the translation cuts.
+    QList<std::pair<QLabel*, QString>> tradotti;
+    for (auto it = testiPropriTestate_.cbegin(); it != testiPropriTestate_.cend(); ++it) {
+        tradotti.append({it.key(), it.key()->text()});
+        it.key()->setText(it.value());
+    }
+    placeModelHeads();
+    for (const auto& [l, tradotto] : tradotti) {
+        const std::pair<int, int> own{LarghezzaMinima(l), l->maximumWidth()};
+        larghezzeProprie_.insert(l, own);
+        l->setText(tradotto);
+        limitaLarghezza(l, own.first, own.second);
+    }
 }
 
 void TDodedaVO::placeModelHeads()
@@ -402,6 +430,8 @@ void TDodedaVO::bindEvents()
 
 bool TDodedaVO::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->TestataModelli && event->type() == QEvent::Show)
+        PreparaTestate();
     if (watched == ui->ListaModelli && event->type() == QEvent::FocusOut)
         fc::RunHandler([this] { ListaModelliExit(); });
     // The hover preview follows every mouse move over a dropped-down list.
@@ -432,6 +462,50 @@ void TDodedaVO::highlightStep(int pageIndex)
     }
 }
 
+namespace {
+
+// A name folded as QString::toCaseFolded folds it, ASCII without the
+// general tables.
+QString piegato(QStringView name)
+{
+    QString out(name.size(), Qt::Uninitialized);
+    QChar* o = out.data();
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().toCaseFolded();
+        *o++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return out;
+}
+
+} // namespace
+
+// minimumSizeHint().width(), for a plain one-line text label (most of the
+// window's) taken from one measure of its text, where the label takes
+// three (its one-line height and its preferred size besides); any other
+// control is asked.
+int TDodedaVO::LarghezzaMinima(QWidget* w)
+{
+    auto* l = qobject_cast<QLabel*>(w);
+    const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+    if (!l || l->text().isEmpty() || l->wordWrap() || l->margin() != 0 || l->indent() >= 0 || l->frameWidth() != 0 ||
+        l->contentsMargins() != QMargins() || l->buddy() || l->text().contains(QLatin1Char('&')) ||
+        (l->textInteractionFlags() & selectable) || l->textFormat() == Qt::RichText ||
+        (l->textFormat() != Qt::PlainText && Qt::mightBeRichText(l->text())))
+        return w->minimumSizeHint().width();
+    // As the label: polished first (a style may give it its font), the
+    // text in a box of no width, aligned without centring.
+    l->ensurePolished();
+    const QString& text = l->text();
+    const Qt::Alignment align =
+        QStyle::visualAlignment(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, l->alignment());
+    // (A label always expands its tabs.)
+    const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | Qt::TextExpandTabs;
+    const QRect br = l->fontMetrics().boundingRect(0, 0, 0, 2000, flags, text);
+    return std::max(br.width(), l->minimumWidth());
+}
+
 void TDodedaVO::ricordaLarghezzeProprie()
 {
     // The window's components gathered once, not once a path: each path's
@@ -439,17 +513,34 @@ void TDodedaVO::ricordaLarghezzeProprie()
     // FindComponent finds it.
     QHash<QString, QObject*> byName;
     for (QObject* o : fc::OwnedComponents(this)) {
-        const QString key = o->objectName().toCaseFolded();
+        const QString key = piegato(o->objectName());
         if (!byName.contains(key))
             byName.insert(key, o);
     }
+    const fc::IniFile& lingua = Language1->File();
     for (const QString& path : LanguagePaths()) {
-        const QStringList parts = path.split(QLatin1Char('.'));
-        auto* w = qobject_cast<QWidget*>(byName.value(parts.value(1).toCaseFolded()));
+        // "DodedaVO.<control>.<property>"
+        const qsizetype first = path.indexOf(QLatin1Char('.')), second = path.indexOf(QLatin1Char('.'), first + 1);
+        auto* w = qobject_cast<QWidget*>(byName.value(piegato(QStringView(path).mid(first + 1, second - first - 1))));
         // A menu's title lies in the menu bar, which folds what it cannot show.
         if (!w || qobject_cast<QMenu*>(w) || larghezzeProprie_.contains(w))
             continue;
-        larghezzeProprie_.insert(w, {w->minimumSizeHint().width(), w->maximumWidth()});
+        if (w->parentWidget() == ui->TestataModelli && !testatePronte_) {
+            if (auto* l = qobject_cast<QLabel*>(w); l && !testiPropriTestate_.contains(l)) {
+                testiPropriTestate_.insert(l, l->text());
+                continue;
+            }
+        }
+        // A label the translation leaves as it is keeps the measures it
+        // takes now, which its layout asks for again.
+        int own;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && path.endsWith(QLatin1String(".Caption")) &&
+            lingua.ReadString(QStringLiteral("Translations"), path, label->text()) == label->text())
+            own = w->minimumSizeHint().width();
+        else
+            own = LarghezzaMinima(w);
+        larghezzeProprie_.insert(w, {own, w->maximumWidth()});
     }
 }
 
@@ -460,14 +551,16 @@ void TDodedaVO::ricordaLarghezzeProprie()
 // cuts what goes beyond.
 void TDodedaVO::limitaLarghezzeTradotte()
 {
-    for (auto it = larghezzeProprie_.cbegin(); it != larghezzeProprie_.cend(); ++it) {
-        QWidget* w = it.key();
-        const int own = it.value().first, designed = it.value().second;
-        const int limit = std::max(own * 3 / 2, own + 60);
-        w->setMaximumWidth(designed);
-        if (w->minimumSizeHint().width() > limit)
-            w->setMaximumWidth(std::min(designed, limit));
-    }
+    for (auto it = larghezzeProprie_.cbegin(); it != larghezzeProprie_.cend(); ++it)
+        limitaLarghezza(it.key(), it.value().first, it.value().second);
+}
+
+void TDodedaVO::limitaLarghezza(QWidget* w, int own, int designed)
+{
+    const int limit = std::max(own * 3 / 2, own + 60);
+    w->setMaximumWidth(designed);
+    if (w->minimumSizeHint().width() > limit)
+        w->setMaximumWidth(std::min(designed, limit));
 }
 
 void TDodedaVO::stepCaptionsToTabs()
@@ -546,8 +639,8 @@ void TDodedaVO::FormCreate()
     // goes on as without it.
     if (!ini.ReadProblem().isEmpty())
         fc::ShowMessage(QStringLiteral(" "), ini.ReadProblem(), TMsgDlgType::mtError);
-    ricordaLarghezzeProprie();
     Language1->SetLanguageFile(fileLinguaAllAvvio(ini));
+    ricordaLarghezzeProprie();
     try {
         Language1->Translate();
         // A missing file translates nothing; without a word the user would

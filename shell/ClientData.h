@@ -18,6 +18,8 @@
 #include "platform/Dataset.h"
 #include "platform/MainWindowLink.h"
 
+class QLabel;
+class TComboBox;
 class TLanguage;
 class TOvNumEdit;
 class QKeyEvent;
@@ -94,6 +96,7 @@ public:
     void caricaImmagineFamiglia();
     void visualizzaJpeg(const QString& path);
     void ComboDropDown();
+    void seguiIlMouse(TComboBox* list);
     void ComboDropDown2();
     void ComboCloseUp();
     void ApplicationIdle();
@@ -204,6 +207,12 @@ public:
 
     // The paths Language1 translates.
     static QStringList LanguagePaths();
+    // A control's minimumSizeHint().width(), measured for less where it
+    // can be (the widths remembered before a translation).
+    static int LarghezzaMinima(QWidget* w);
+    // Places the heads over the models and cuts their translations, once:
+    // when their page first shows, or earlier once the window is painted.
+    void PreparaTestate();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -243,7 +252,11 @@ private:
     // and the cut of a translation far longer than them.
     void ricordaLarghezzeProprie();
     void limitaLarghezzeTradotte();
+    void limitaLarghezza(QWidget* w, int own, int designed);
     QHash<QWidget*, std::pair<int, int>> larghezzeProprie_;
+    // The heads over the models until they are placed: their own texts.
+    QHash<QLabel*, QString> testiPropriTestate_;
+    bool testatePronte_ = false;
     void highlightStep(int pageIndex);
 
     void bindCalcoloEvents();

@@ -58,40 +58,52 @@ void TDodedaVO::caricaImmagine(const QString& name)
 
 void TDodedaVO::visualizzaJpeg(const QString& path)
 {
-    const QImage img = fc::LoadImageFile(path);
-    // A picture that does not decode leaves the previous one, as a missing
-    // file does.
-    if (img.isNull())
-        return;
     const QSize box = ImgsBox();
     const double W = std::max(box.width(), 1), H = std::max(box.height(), 1);
-    const double w = img.width(), h = img.height();
-    const double rw = w / W, rh = h / H;
-    int bw, bh;
-    if (rw > rh) {
-        bw = int(W) - 9;
-        bh = int(fc::Round(h / rw));
-    } else {
-        bh = int(H) - 46;
-        bw = int(fc::Round(w / rh));
-    }
-    if (bw < 1 || bh < 1)
+    // The size shown follows from the picture's own size; the decoder
+    // scales down to no less than that (a fraction of the work), and the
+    // smooth scaling does the rest.
+    QSize shown;
+    auto shownSize = [&](QSize full) {
+        const double w = full.width(), h = full.height();
+        const double rw = w / W, rh = h / H;
+        if (rw > rh)
+            shown = QSize(int(W) - 9, int(fc::Round(h / rw)));
+        else
+            shown = QSize(int(fc::Round(w / rh)), int(H) - 46);
+        return shown;
+    };
+    const QImage img = fc::LoadImageFile(path, nullptr, shownSize);
+    // A picture that does not decode leaves the previous one, as a missing
+    // file does.
+    if (img.isNull() || shown.width() < 1 || shown.height() < 1)
         return;
-    ui->Immagine->setPixmap(
-        QPixmap::fromImage(img.scaled(bw, bh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    ui->Immagine->setPixmap(QPixmap::fromImage(
+        img.scaled(shown.width(), shown.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 // ---------------------------------------------------------------------------
 // Hover preview
 
+// Every mouse move over the list's item box is watched from its first
+// drop-down on (the box is made then: not at start, for lists never opened).
+void TDodedaVO::seguiIlMouse(TComboBox* list)
+{
+    QWidget* items = list->view()->viewport();
+    items->setMouseTracking(true);
+    items->installEventFilter(this); // once: a filter installed again replaces itself
+}
+
 void TDodedaVO::ComboDropDown()
 {
+    seguiIlMouse(ui->ListaFamiglie);
     IdleHandler = [this] { ApplicationIdle(); };
     idleTimer_->start();
 }
 
 void TDodedaVO::ComboDropDown2()
 {
+    seguiIlMouse(ui->ListaVersion);
     IdleHandler = [this] { ApplicationIdle2(); };
     idleTimer_->start();
 }
@@ -207,8 +219,4 @@ void TDodedaVO::bindCalcoloEvents()
     f.ListaVersion->OnDropDown = [this] { ComboDropDown2(); };
     f.ListaFamiglie->OnExit = [this] { ComboCloseUp(); };
     f.ListaVersion->OnExit = [this] { ComboCloseUp(); };
-    for (TComboBox* c : {f.ListaFamiglie, f.ListaVersion}) {
-        c->view()->viewport()->setMouseTracking(true);
-        c->view()->viewport()->installEventFilter(this);
-    }
 }

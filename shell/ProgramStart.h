@@ -63,6 +63,8 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
             // painted, long before anyone reaches the last page.
             dopoIlDisegno(mainWindow, QStringLiteral("preparaAllAvvio"),
                           [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew); });
+            // The heads over the models, which the first page does not show.
+            dopoIlDisegno(mainWindow, QStringLiteral("testateModelli"), [&mainWindow] { mainWindow.PreparaTestate(); });
             mainWindow.show();
             if (shown)
                 shown(mainWindow);

@@ -27,7 +27,7 @@ template <class T>
 T* named(QWidget* parent, const char* name)
 {
     auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
+    w->setObjectName(QString::fromUtf8(name));
     return w;
 }
 
@@ -265,6 +265,40 @@ TEST_F(LanguageTest, PathRules)
     lang.SetProperties({" DodedaVO . Button1 . Caption ", "   "});
     lang.Translate();
     EXPECT_EQ(f.button->text(), QStringLiteral("Compute"));
+}
+
+// A path's segment finds the component of that name whatever the case of
+// its letters, in any alphabet, and no component whose name only begins
+// or ends so.
+TEST_F(LanguageTest, ComponentNamesMatchWithoutRegardToCaseInAnyAlphabet)
+{
+    auto* umlaut = named<QLabel>(f.w, "\xc3\x9cmlaut");                    // Ümlaut
+    auto* greek = named<QLabel>(f.w, "\xce\xa3\xce\xaf\xce\xb3\xce\xbc\xce\xb1"); // Σίγμα
+    auto* longer = named<QLabel>(f.w, "Button10");
+    auto* shorter = named<QLabel>(f.w, "utton1");
+    lang.TranslateProperty(QString::fromUtf8("DodedaVO.\xc3\xbcMLAUT.Caption"), "a"); // üMLAUT
+    EXPECT_EQ(umlaut->text(), QStringLiteral("a"));
+    lang.TranslateProperty(QString::fromUtf8("DodedaVO.\xce\xa3\xce\x8a\xce\x93\xce\x9c\xce\x91.Caption"), "b"); // ΣΊΓΜΑ
+    EXPECT_EQ(greek->text(), QStringLiteral("b"));
+    lang.TranslateProperty("DodedaVO.BUTTON1.Caption", "c");
+    EXPECT_EQ(f.button->text(), QStringLiteral("c"));
+    EXPECT_NE(longer->text(), QStringLiteral("c"));
+    EXPECT_NE(shorter->text(), QStringLiteral("c"));
+    // The same through a whole translation, which looks components up in
+    // lists made once.
+    fc::test::ScopedProgramFolder folder;
+    folder.write("alphabets.lng", "[Translations]\nDodedaVO.\xc3\xbcmlaut.Caption=d\n"
+                                  "DodedaVO.\xcf\x83\xce\xaf\xce\xb3\xce\xbc\xce\xb1.Caption=e\n" // σίγμα
+                                  "DodedaVO.button10.Caption=f\n");
+    lang.SetLanguageFile(folder.file("alphabets.lng"));
+    lang.SetProperties({QString::fromUtf8("DodedaVO.\xc3\xbcmlaut.Caption"),
+                        QString::fromUtf8("DodedaVO.\xcf\x83\xce\xaf\xce\xb3\xce\xbc\xce\xb1.Caption"),
+                        "DodedaVO.button10.Caption"});
+    lang.Translate();
+    EXPECT_EQ(umlaut->text(), QStringLiteral("d"));
+    EXPECT_EQ(greek->text(), QStringLiteral("e"));
+    EXPECT_EQ(longer->text(), QStringLiteral("f"));
+    EXPECT_EQ(f.button->text(), QStringLiteral("c"));
 }
 
 TEST_F(LanguageTest, OnTranslateMayRewriteTheValue)

@@ -2,6 +2,7 @@
 // before anything is decoded or allocated.
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -117,4 +118,67 @@ TEST(Pictures, PicturesOfScreenAndPageSizesStillLoad)
     f.write(encoded("PNG", 40, 30));
     f.close();
     EXPECT_EQ(fc::LoadImageFile(f.fileName(), &err).size(), QSize(40, 30)) << err.toStdString();
+}
+
+namespace {
+
+// Mean difference of two pictures of one size, per channel (0-255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+} // namespace
+
+// A JPEG wanted smaller is decoded at the decoder's smallest n/8 scaling
+// that is still at least as large each way; shown at the size wanted, it is
+// the picture the full decoding gives, scaled alike.
+TEST(Pictures, AJpegWantedSmallerIsDecodedNoSmallerThanWanted)
+{
+    QFile file(QStringLiteral(FC_TEST_DATA_DIR "/../../data/imgs/VENTO.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QString err;
+    const QImage full = fc::DecodeJpeg(bytes, &err);
+    ASSERT_EQ(full.size(), QSize(400, 300)) << err.toStdString();
+    struct Row {
+        QSize wanted;
+        QSize decoded;
+    } rows[] = {
+        {{191, 150}, {200, 150}}, // 4/8: the picture beside the wizard
+        {{201, 150}, {250, 188}}, // 5/8: a pixel more than half
+        {{50, 37}, {50, 38}},     // 1/8
+        {{51, 10}, {100, 75}},    // 2/8
+        {{400, 300}, {400, 300}}, // as large as the picture
+        {{800, 600}, {400, 300}}, // larger: decoded whole, never enlarged
+        {{}, {400, 300}},         // nothing asked
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.wanted.width() << "x" << r.wanted.height());
+        QSize asked;
+        const QImage img = fc::DecodeJpeg(bytes, [&](QSize s) {
+            asked = s;
+            return r.wanted;
+        }, &err);
+        EXPECT_EQ(asked, QSize(400, 300)) << "the picture's own size is asked about";
+        ASSERT_EQ(img.size(), r.decoded) << err.toStdString();
+        EXPECT_EQ(img.format(), full.format());
+        if (r.wanted.isEmpty() || r.wanted.width() > 400)
+            continue;
+        const QImage shown = img.scaled(r.wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage fromFull = full.scaled(r.wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_LT(meanDifference(shown, fromFull), 3.0);
+    }
+    // A damaged picture is refused as before.
+    EXPECT_TRUE(fc::DecodeJpeg(bytes.left(bytes.size() / 2), [](QSize) { return QSize(10, 10); }, &err).isNull());
+    EXPECT_FALSE(err.isEmpty());
 }

@@ -7,12 +7,16 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sqlite3.h>
 
@@ -560,6 +564,146 @@ TEST_F(MainWindowTest, ALongTranslatedTextKeepsTheWindowWithinAScreen)
     }
 }
 
+// The cut of a translated control follows its width with the program's own
+// texts: a translation up to half again as wide (or 60 pixels wider) keeps
+// the control's designed maximum, a wider one is cut there. The own widths
+// are those of a window that no language file translates.
+TEST_F(MainWindowTest, TranslatedControlsAreCutFromTheirWidthsWithTheOwnTexts)
+{
+    standardCatalogue().write(dir);
+    // The controls of the paths, as the translation finds them.
+    auto controls = [this] {
+        QList<QPair<QString, QWidget*>> out;
+        for (const QString& path : TDodedaVO::LanguagePaths()) {
+            auto* w = qobject_cast<QWidget*>(fc::FindComponent(window.get(), path.split('.')[1]));
+            if (w && !qobject_cast<QMenu*>(w))
+                out.append({path, w});
+        }
+        return out;
+    };
+    dir.write("English.lng", "[Translations]\n");
+    open();
+    QHash<QString, QPair<int, int>> own; // path: width with the own texts, designed maximum
+    QHash<QString, QString> ownText;
+    for (const auto& [path, w] : controls()) {
+        if (!own.contains(w->objectName()))
+            own.insert(w->objectName(), {w->minimumSizeHint().width(), w->maximumWidth()});
+        const QString prop = path.split('.')[2];
+        const auto property = fc::FindPublishedProperty(w, prop);
+        ASSERT_TRUE(property) << path.toStdString();
+        ownText.insert(path, property->kind == fc::PropertyKind::StringList ? property->getList(w).join(',')
+                                                                            : property->getString(w));
+    }
+    // Each path's text made longer by a different share: none, a little, up
+    // to twice and far beyond, so that every kind of control meets both
+    // sides of the limit.
+    const char* grow[] = {"", "W", "WWWW", "WWWWWWWWW", "WWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"};
+    QByteArray lng = "[Translations]\n";
+    int i = 0;
+    for (const QString& path : TDodedaVO::LanguagePaths()) {
+        const QString extra = QString::fromLatin1(grow[i++ % std::size(grow)]);
+        QStringList parts = ownText.value(path).split(',');
+        for (QString& p : parts)
+            p = p.trimmed() + extra;
+        lng += path.toUtf8() + "=" + parts.join(',').toUtf8() + "\n";
+    }
+    dir.write("English.lng", lng);
+    window.reset();
+    fc::SetMainWindow(nullptr);
+    ResetEngineRecords();
+    ListaMacchine.Clear();
+    ListaVersioni.Clear();
+    open();
+    window->PreparaTestate(); // the heads over the models, as once the window is painted
+    int cut = 0, kept = 0;
+    QSet<QWidget*> seen;
+    for (const auto& [path, w] : controls()) {
+        if (seen.contains(w))
+            continue;
+        seen.insert(w);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(own.contains(w->objectName()));
+        const auto [width, designed] = own.value(w->objectName());
+        const int limit = std::max(width * 3 / 2, width + 60);
+        if (w->minimumSizeHint().width() > limit) {
+            EXPECT_EQ(w->maximumWidth(), std::min(designed, limit)) << "own width " << width;
+            ++cut;
+        } else {
+            EXPECT_EQ(w->maximumWidth(), designed) << "own width " << width;
+            ++kept;
+        }
+    }
+    EXPECT_GT(cut, 5);
+    EXPECT_GT(kept, 5);
+}
+
+// The width remembered for a label before its translation is the one the
+// label's own measure gives, for every label of the window in both
+// languages and for labels set up otherwise.
+TEST_F(MainWindowTest, TheRememberedWidthOfALabelIsItsMinimumWidth)
+{
+    standardCatalogue().write(dir);
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "own texts");
+        dir.write("English.lng", english ? readFile(dataFile("English.lng")) : QByteArray("[Translations]\n"));
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        open();
+        int labels = 0;
+        for (QLabel* l : window->findChildren<QLabel*>()) {
+            if (l->text().isEmpty()) // a picture
+                continue;
+            SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
+            const int measured = TDodedaVO::LarghezzaMinima(l);
+            l->setText(l->text() + QStringLiteral(" ")); // the label's own cache forgets
+            l->setText(l->text().chopped(1));
+            EXPECT_EQ(measured, l->minimumSizeHint().width());
+            ++labels;
+        }
+        EXPECT_GT(labels, 40);
+    }
+    QWidget parent;
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(QLabel&)> setUp;
+    } cases[] = {
+        {"plain", "Temperatura aria", [](QLabel&) {}},
+        {"right aligned", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"centred", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"justified", "a b c", [](QLabel& l) { l.setAlignment(Qt::AlignJustify); }},
+        {"accents and symbols", QString::fromUtf8("Unità · m³/h ± 5 °C — ΔT"), [](QLabel&) {}},
+        {"right to left", QString::fromUtf8("درجة الحرارة"), [](QLabel&) {}},
+        {"an ampersand", "Aria & acqua", [](QLabel&) {}},
+        {"with a buddy", "&Aria", [&parent](QLabel& l) { l.setBuddy(&parent); }},
+        {"rich text", "<b>Aria</b> calda", [](QLabel&) {}},
+        {"plain format of tags", "<b>Aria</b>", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+        {"word wrap", "Con mobile, installazione verticale a pavimento", [](QLabel& l) { l.setWordWrap(true); }},
+        {"margin", "Aria", [](QLabel& l) { l.setMargin(7); }},
+        {"indent", "Aria", [](QLabel& l) { l.setIndent(12); }},
+        {"frame", "Aria", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); }},
+        {"contents margins", "Aria", [](QLabel& l) { l.setContentsMargins(3, 1, 4, 1); }},
+        {"minimum width", "Aria", [](QLabel& l) { l.setMinimumWidth(150); }},
+        {"bold font", "Temperatura aria", [](QLabel& l) {
+             QFont b = l.font();
+             b.setBold(true);
+             l.setFont(b);
+         }},
+        {"selectable", "Aria", [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"long", QString(300, QLatin1Char('W')), [](QLabel&) {}},
+        {"tabs and line breaks", "Aria\tcalda\nAcqua", [](QLabel&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel l(c.text, &parent);
+        c.setUp(l);
+        EXPECT_EQ(TDodedaVO::LarghezzaMinima(&l), l.minimumSizeHint().width());
+    }
+}
+
 TEST_F(MainWindowTest, SaveDefaultsRoundTripsWhateverTheSeparators)
 {
     standardCatalogue().write(dir);
@@ -840,6 +984,56 @@ TEST_F(MainWindowTest, ModelTextsShowThePressuresOfTheVersion)
     EXPECT_TRUE(f().Label8->isHidden());
     EXPECT_EQ(TDodedaVO::allineaDestra("7"), "  7");
     EXPECT_EQ(TDodedaVO::allineaDestra("12345"), "12345");
+}
+
+// The heads over the models' pressure columns sit centred over their
+// columns, as wide as their own texts make them (a long translation cut
+// as any other's), once their page shows: placed when the page first shows
+// or, in the program, once the window is painted, not before.
+TEST_F(MainWindowTest, TheHeadsOverTheModelsSitOverTheirColumnsWhenTheirPageShows)
+{
+    standardCatalogue().write(dir);
+    QByteArray lng = readFile(dataFile("English.lng"));
+    lng.replace("DodedaVO.Label11.Caption=", "DodedaVO.Label11.Caption=" + QByteArray(200, 'W') + " ");
+    dir.write("English.lng", lng);
+    for (bool byThePage : {true, false}) {
+        SCOPED_TRACE(byThePage ? "placed as the page shows" : "placed after the paint");
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        open();
+        window->show();
+        QCoreApplication::processEvents();
+        if (!byThePage)
+            window->PreparaTestate();
+        f().ControllaPagine->SetActivePageIndex(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(f().TestataModelli->isVisible());
+        const QFontMetrics fm(f().ListaModelli->font());
+        const int ch = fm.horizontalAdvance(QLatin1Char('0'));
+        const int x0 = f().ListaModelli->frameWidth() +
+                       f().ListaModelli->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, f().ListaModelli) +
+                       14;
+        struct Head {
+            QLabel* label;
+            const char* own;
+            int column, columns, y;
+        } heads[] = {{f().Label8, "MIN", 22, 3, 17}, {f().Label9, "MED", 28, 3, 17}, {f().Label10, "MAX", 34, 3, 17},
+                     {f().Label11, "Pressione Statica", 22, 15, 0}};
+        for (const Head& h : heads) {
+            SCOPED_TRACE(h.own);
+            QLabel ownText(QString::fromLatin1(h.own));
+            ownText.setFont(h.label->font());
+            const int width = ownText.sizeHint().width();
+            const int limit = std::max(width * 3 / 2, width + 60);
+            EXPECT_EQ(h.label->width(), std::min(width, h.label->maximumWidth()));
+            EXPECT_EQ(h.label->maximumWidth(), h.label->minimumSizeHint().width() > limit ? limit : QWIDGETSIZE_MAX);
+            EXPECT_EQ(h.label->pos(), QPoint(x0 + h.column * ch + (h.columns * ch - width) / 2, h.y));
+        }
+        EXPECT_NE(f().Label11->text(), "Pressione Statica") << "translated";
+    }
 }
 
 TEST_F(MainWindowTest, VersionCodeWithASlashNamesThePicture)
