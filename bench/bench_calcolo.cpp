@@ -17,8 +17,10 @@
 //   after it; "first_at_once_ms" the first click of another process, posted
 //   as soon as the page is painted. The benchmark's time is first_ms.
 // - StartToMainWindowShown: the program started in a process of its own to
-//   its main window shown and painted (the demo catalogue, English texts),
-//   beside the reference: a separate minimal Qt program (start_reference)
+//   its main window shown and painted (the demo catalogue, English texts):
+//   start_program, the program's own start linked as the program is (not
+//   this executable, which loads the benchmark library besides), beside
+//   the reference: a separate minimal Qt program (start_reference)
 //   that shows one label, started the same way. "ratio" is the program's
 //   wall time over the reference's; where valgrind is installed, each is
 //   also run once under callgrind and "instr_ratio" gives the ratio of
@@ -64,7 +66,6 @@
 
 #include "BenchCatalogue.h"
 #include "BenchSupport.h"
-#include "ShownExit.h"
 #include "components/Lang.h"
 #include "components/OvNumEdit.h"
 #include "engine/Catalogo.h"
@@ -327,15 +328,6 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int co
     return rc;
 }
 
-int startChild(const char* folder, int argc, char** argv)
-{
-    fc::SetProgramFolderForTests(QString::fromLocal8Bit(folder));
-    fc::RunProgram(argc, argv, [](TDodedaVO& w) { fc::bench::exitWhenPainted(w); });
-    // The program ended without showing its window (a second instance, or
-    // a start that stopped on an error).
-    return 4;
-}
-
 // The environment of the children: this process's, with the runtime folder
 // replaced.
 class ChildEnvironment {
@@ -419,8 +411,7 @@ void StartToMainWindowShown(benchmark::State& state)
         return;
     }
     ChildEnvironment env(QFile::encodeName(runtime.path()).toStdString());
-    const std::string self = selfPath();
-    const std::vector<std::string> program = {self, "--start-child", folder};
+    const std::vector<std::string> program = {FC_START_PROGRAM, folder};
     const std::vector<std::string> reference = {FC_START_REFERENCE};
     double programTotal = 0, referenceTotal = 0;
     try {
@@ -527,8 +518,6 @@ BENCHMARK(CalcolaClickAsTheUserHasIt)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--start-child") == 0)
-        return startChild(argv[2], argc, argv);
     if (argc >= 5 && std::strcmp(argv[1], "--calcola-child") == 0)
         return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0,
                             argc >= 7 ? std::atoi(argv[6]) : 0, argc >= 8 ? std::atoi(argv[7]) : -1);
