@@ -130,6 +130,17 @@ protected:
         window->resize(1060, 640);
         return *window;
     }
+    // The window closed and opened again on a fresh engine, as a new start
+    // reads the folder.
+    TDodedaVO& reopen()
+    {
+        window.reset();
+        fc::SetMainWindow(nullptr);
+        ResetEngineRecords();
+        ListaMacchine.Clear();
+        ListaVersioni.Clear();
+        return open();
+    }
     Ui::TDodedaVO& f() { return window->form(); }
     void chooseFamily(const QString& family)
     {
@@ -546,12 +557,7 @@ TEST_F(MainWindowTest, ALongTranslatedTextKeepsTheWindowWithinAScreen)
         for (const QString& message : c.messages)
             lng += message.toUtf8() + "=" + longText + "\n";
         dir.write("English.lng", lng);
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
+        reopen();
         const QSize min = window->minimumSizeHint();
         EXPECT_LE(min.width(), 1280) << min.width() << " (own texts " << own.width() << ")";
         EXPECT_LE(min.height(), 800) << min.height() << " (own texts " << own.height() << ")";
@@ -608,12 +614,7 @@ TEST_F(MainWindowTest, TranslatedControlsAreCutFromTheirWidthsWithTheOwnTexts)
         lng += path.toUtf8() + "=" + parts.join(',').toUtf8() + "\n";
     }
     dir.write("English.lng", lng);
-    window.reset();
-    fc::SetMainWindow(nullptr);
-    ResetEngineRecords();
-    ListaMacchine.Clear();
-    ListaVersioni.Clear();
-    open();
+    reopen();
     window->PreparaTestate(); // the heads over the models, as once the window is painted
     int cut = 0, kept = 0;
     QSet<QWidget*> seen;
@@ -646,12 +647,7 @@ TEST_F(MainWindowTest, TheRememberedWidthOfALabelIsItsMinimumWidth)
     for (bool english : {false, true}) {
         SCOPED_TRACE(english ? "English" : "own texts");
         dir.write("English.lng", english ? readFile(dataFile("English.lng")) : QByteArray("[Translations]\n"));
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
+        reopen();
         int labels = 0;
         for (QLabel* l : window->findChildren<QLabel*>()) {
             if (l->text().isEmpty()) // a picture
@@ -846,13 +842,8 @@ TEST_F(MainWindowTest, ItalianLanguageFileBringsBackTheProgramsOwnTexts)
     EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Italiano.lng");
     EXPECT_EQ(dialogs.log().size(), 1u) << "the file of the program folder: nothing to tell";
     // And at the next start.
-    window.reset();
-    fc::SetMainWindow(nullptr);
-    ResetEngineRecords();
-    ListaMacchine.Clear();
-    ListaVersioni.Clear();
     dialogs.clear();
-    open();
+    reopen();
     EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
 }
@@ -998,12 +989,7 @@ TEST_F(MainWindowTest, TheHeadsOverTheModelsSitOverTheirColumnsWhenTheirPageShow
     dir.write("English.lng", lng);
     for (bool byThePage : {true, false}) {
         SCOPED_TRACE(byThePage ? "placed as the page shows" : "placed after the paint");
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        open();
+        reopen();
         window->show();
         QCoreApplication::processEvents();
         if (!byThePage)
