@@ -35,6 +35,7 @@
 #include "platform/PublishedProperties.h"
 #include "platform/RadioGroup.h"
 #include "shell/ClientData.h"
+#include "ShellFixture.h"
 #include "tests/support/CatalogueFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui_TDodedaVO.h"
@@ -42,8 +43,6 @@
 using namespace fc::test;
 
 namespace {
-
-QString dataFile(const QString& name) { return testDataDir() + QStringLiteral("../../data/") + name; }
 
 struct Model {
     QString name;
@@ -110,64 +109,9 @@ Catalogue standardCatalogue()
 }
 
 // A fresh engine, dialogs answered by script, a program folder of its own.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ShellTest {
 protected:
-    void SetUp() override
-    {
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        fc::SetMainWindow(nullptr);
-    }
     void withEnglish() const { dir.write("English.lng", readFile(dataFile("English.lng"))); }
-    TDodedaVO& open()
-    {
-        window = std::make_unique<TDodedaVO>();
-        window->resize(1060, 640);
-        return *window;
-    }
-    // The window closed and opened again on a fresh engine, as a new start
-    // reads the folder.
-    TDodedaVO& reopen()
-    {
-        window.reset();
-        fc::SetMainWindow(nullptr);
-        ResetEngineRecords();
-        ListaMacchine.Clear();
-        ListaVersioni.Clear();
-        return open();
-    }
-    Ui::TDodedaVO& f() { return window->form(); }
-    void chooseFamily(const QString& family)
-    {
-        const int i = f().ListaFamiglie->findText(family);
-        ASSERT_GE(i, 0) << family.toStdString();
-        f().ListaFamiglie->setCurrentIndex(i);
-        emit f().ListaFamiglie->activated(i);
-    }
-    void chooseInstallation(const QString& text)
-    {
-        const int i = f().ListaImpianti->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        f().ListaImpianti->setCurrentIndex(i);
-        emit f().ListaImpianti->activated(i);
-    }
-    void chooseVersion(const QString& code)
-    {
-        const int i = f().ListaVersion->findText(code);
-        ASSERT_GE(i, 0) << code.toStdString();
-        f().ListaVersion->setCurrentIndex(i);
-        emit f().ListaVersion->activated(i);
-    }
-    QString pageName() const { return window->form().ControllaPagine->currentWidget()->objectName(); }
-
-    ScopedProgramFolder dir;
-    ScopedScriptedDialogs dialogs;
-    std::unique_ptr<TDodedaVO> window;
 };
 
 } // namespace
