@@ -33,6 +33,25 @@ bool IsBreakChar(QChar c)
 }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 bool IsQuoteChar(QChar c) { return c == u'"' || c == u'\''; }
+
+// Whether the wrap may break at position p (counted from 1) of len
+// characters read through at. A point, dash or slash between digits is part
+// of a number ("12.5", "1.250", "2026-27"): no line breaks there.
+template <class At, class Pos>
+bool BreaksAt(const At& at, Pos p, Pos len)
+{
+    const QChar c = at(p);
+    return IsBreakChar(c) && !(c != u'+' && !c.isSpace() && p > 1 && p < len && IsDigit(at(p - 1)) && IsDigit(at(p + 1)));
+}
+
+// A quote character opens a quote where none is open and closes its own.
+void FollowQuote(QChar c, QChar& quote)
+{
+    if (c == quote)
+        quote = QChar();
+    else if (quote.isNull())
+        quote = c;
+}
 } // namespace
 
 QString WrapText(const QString& Text, int MaxCol)
@@ -44,13 +63,7 @@ QString WrapText(const QString& Text, int MaxCol)
     QString result;
     // Positions count from 1, as in the rule.
     auto at = [&Text](int p) { return Text.at(p - 1); };
-    // A point, dash or slash between digits is part of a number ("12.5",
-    // "1.250", "2026-27"): no line breaks there.
-    auto breaksAt = [&](int p) {
-        const QChar c = at(p);
-        return IsBreakChar(c) &&
-               !(c != u'+' && !c.isSpace() && p > 1 && p < len && IsDigit(at(p - 1)) && IsDigit(at(p + 1)));
-    };
+    auto breaksAt = [&](int p) { return BreaksAt(at, p, len); };
     while (pos <= len) {
         const QChar c = at(pos);
         if (c == kCR && quote.isNull()) {
@@ -59,10 +72,7 @@ QString WrapText(const QString& Text, int MaxCol)
         } else if (quote.isNull() && breaksAt(pos)) {
             breakPos = pos;
         } else if (IsQuoteChar(c)) {
-            if (c == quote)
-                quote = QChar();
-            else if (quote.isNull())
-                quote = c;
+            FollowQuote(c, quote);
         }
         ++pos;
         ++col;
@@ -108,11 +118,7 @@ public:
         const qsizetype len = to_ - start;
         // Positions count from 1 within the rest of the paragraph, as in the rule.
         auto at = [&](qsizetype p) { return t_.at(start + p - 1); };
-        auto breaksAt = [&](qsizetype p) {
-            const QChar c = at(p);
-            return IsBreakChar(c) &&
-                   !(c != u'+' && !c.isSpace() && p > 1 && p < len && IsDigit(at(p - 1)) && IsDigit(at(p + 1)));
-        };
+        auto breaksAt = [&](qsizetype p) { return BreaksAt(at, p, len); };
         qsizetype pos = 1, breakPos = 0;
         QChar quote;
         while (pos <= len) {
@@ -120,10 +126,7 @@ public:
             if (quote.isNull() && breaksAt(pos)) {
                 breakPos = pos;
             } else if (IsQuoteChar(c)) {
-                if (c == quote)
-                    quote = QChar();
-                else if (quote.isNull())
-                    quote = c;
+                FollowQuote(c, quote);
             }
             ++pos;
             // On a line's first scan the column is the position.
