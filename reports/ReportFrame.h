@@ -31,8 +31,6 @@ QString Numero(double value, int decimals);
 // The same with the decimals the value has (12 significant digits at most):
 // 12.5 gives "12,5", 10 gives "10".
 QString NumeroComeInserito(double value);
-// A variable's name with a number after it (FTABS3), made in one piece.
-QString NomeNumerato(QStringView prefix, int n);
 
 class ReportFrame {
 public:

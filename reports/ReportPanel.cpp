@@ -28,7 +28,7 @@ void paginaPannello(ReportFrame& f)
     // prefix + s for the speeds the family has.
     auto perSpeed = [&f](const char* prefix, auto value) {
         for (int s = qMax(1, 4 - Stato.NumVelocita); s <= 3; ++s)
-            f.Set(fc::reports::NomeNumerato(QString::fromLatin1(prefix), s), value(s));
+            f.Set(f.NomiNumerati(QString::fromLatin1(prefix), 3)[s - 1], value(s));
     };
     auto add = [&f](const char* band) { f.Add(QLatin1String(band)); };
     auto ncF = [&m](int s) { return m.NonCalcolatoFreddo[s]; };

@@ -204,8 +204,7 @@ QString numeroDaCifre(const char* first, int n, bool negative, int decimals)
     return QString(reinterpret_cast<const QChar*>(out), o);
 }
 
-} // namespace
-
+// A variable's name with a number after it (FTABS3), made in one piece.
 QString NomeNumerato(QStringView prefix, int n)
 {
     char digits[12];
@@ -218,6 +217,8 @@ QString NomeNumerato(QStringView prefix, int n)
         *out++ = QLatin1Char(*d);
     return name;
 }
+
+} // namespace
 
 QString NumeroComeInserito(double value)
 {
