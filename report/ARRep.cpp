@@ -303,14 +303,12 @@ const TAIStringList& TARCell::VarNameList()
 std::vector<int>& TARCell::VarHints()
 {
     VarNameList();
-    varPieces_->hints.resize(size_t(varPieces_->names.Count()), -1);
     return varPieces_->hints;
 }
 
 void TARCell::ParseVarNames()
 {
     VarNameList();
-    varPieces_->hints.clear();
     TAIStringList& names = varPieces_->names;
     names.Clear();
     QString s = value_;
@@ -337,6 +335,8 @@ void TARCell::ParseVarNames()
         names.Add(s.left(match), 1);
         s.remove(0, match + 1);
     }
+    // Nothing found yet for the new pieces.
+    varPieces_->hints.assign(size_t(names.Count()), -1);
 }
 
 void TARCell::LoadLinkedPicture()
