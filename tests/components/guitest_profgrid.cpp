@@ -502,6 +502,21 @@ TEST(ProfGrid, SelectionChangesRepaintOnlyTheCellsConcerned)
     EXPECT_EQ(g.Col(), 1);
 }
 
+// a cut back to keep rows at once, b by deleting its rows one by one from
+// the last: the two end alike.
+template <class Shape>
+void expectCutAsDeletion(TProfGrid& a, TProfGrid& b, int keep, const Shape& shape)
+{
+    a.SetRowCount(keep);
+    b.BeginUpdate();
+    for (int r = b.RowCount() - 1; r >= keep; --r)
+        b.DeleteRow(r);
+    b.EndUpdate();
+    EXPECT_EQ(a.RowCount(), keep);
+    EXPECT_EQ(shape(a).toStdString(), shape(b).toStdString());
+    EXPECT_TRUE(GridIsConsistent(a));
+}
+
 // Shrinking the row count lets the rows go as deleting them one by one from
 // the last would: cells merged over the cut keep their part above it and
 // wrap again, cells spread over columns go once, the heights follow.
@@ -541,14 +556,7 @@ TEST(ProfGrid, ShrinkingRowsIsDeletingThemFromTheLast)
         TProfGrid a, b;
         build(a);
         build(b);
-        a.SetRowCount(keep);
-        b.BeginUpdate();
-        for (int r = b.RowCount() - 1; r >= keep; --r)
-            b.DeleteRow(r);
-        b.EndUpdate();
-        EXPECT_EQ(a.RowCount(), keep);
-        EXPECT_EQ(shape(a).toStdString(), shape(b).toStdString());
-        EXPECT_TRUE(GridIsConsistent(a));
+        expectCutAsDeletion(a, b, keep, shape);
     }
 }
 
@@ -585,14 +593,7 @@ TEST(ProfGrid, CuttingALongGridBackIsDeletingItsRowsFromTheLast)
         TProfGrid a, b;
         build(a);
         build(b);
-        a.SetRowCount(keep);
-        b.BeginUpdate();
-        for (int r = b.RowCount() - 1; r >= keep; --r)
-            b.DeleteRow(r);
-        b.EndUpdate();
-        EXPECT_EQ(a.RowCount(), keep);
-        EXPECT_EQ(shape(a).toStdString(), shape(b).toStdString());
-        EXPECT_TRUE(GridIsConsistent(a));
+        expectCutAsDeletion(a, b, keep, shape);
         // Grown again: the cut cells are gone, the new ones empty.
         a.SetRowCount(2500);
         EXPECT_EQ(a.Cell(3, 2499).Text(), QString());

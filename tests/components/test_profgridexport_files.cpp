@@ -404,6 +404,28 @@ Layout LayoutOf(int rows, int cols, IdAt idAt, const std::function<QString(int i
     return out;
 }
 
+// The grid exported to a document: the table read back, a slot for every
+// row and column of the grid.
+void ExportDocument(TProfGrid& g, DocumentSlots& doc)
+{
+    Backend b;
+    ASSERT_TRUE(g.ExportToWord(true)) << g.LastExportError().toStdString();
+    ASSERT_EQ(b.shell.opened.size(), 1);
+    doc = ReadDocumentSlots(ReadZipMember(b.shell.opened[0], "word/document.xml"));
+    ASSERT_EQ(int(doc.cell.size()), g.RowCount());
+    for (const auto& row : doc.cell)
+        ASSERT_EQ(int(row.size()), g.ColCount());
+}
+
+// The document table's merged areas and texts.
+Layout LayoutOfDocument(const DocumentSlots& doc)
+{
+    const int rows = int(doc.cell.size());
+    return LayoutOf(
+        rows, rows ? int(doc.cell[0].size()) : 0, [&](int r, int c) { return doc.cell[size_t(r)][size_t(c)]; },
+        [&](int id) { return doc.text[size_t(id)]; });
+}
+
 // A grid of random size with random blocks merged over rows and columns and
 // a text in every cell.
 void RandomMergedGrid(TProfGrid& g, std::mt19937& rng)
@@ -433,17 +455,12 @@ TEST(ProfGridExportFiles, DocumentTableHasEveryMergedBlockExactly)
     for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        Backend b;
         TProfGrid g;
         FixedPitchMeasurer m{6, 13};
         g.SetTextMeasurer(&m);
         RandomMergedGrid(g, rng);
-        ASSERT_TRUE(g.ExportToWord(true)) << g.LastExportError().toStdString();
-        ASSERT_EQ(b.shell.opened.size(), 1);
-        const DocumentSlots doc = ReadDocumentSlots(ReadZipMember(b.shell.opened[0], "word/document.xml"));
-        ASSERT_EQ(int(doc.cell.size()), g.RowCount());
-        for (const auto& row : doc.cell)
-            ASSERT_EQ(int(row.size()), g.ColCount());
+        DocumentSlots doc;
+        ASSERT_NO_FATAL_FAILURE(ExportDocument(g, doc));
         std::map<const TProfGridCell*, int> ids;
         const Layout grid = LayoutOf(
             g.RowCount(), g.ColCount(),
@@ -454,10 +471,7 @@ TEST(ProfGridExportFiles, DocumentTableHasEveryMergedBlockExactly)
                         return QString(cell->Text()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 return QString();
             });
-        const Layout exported = LayoutOf(
-            g.RowCount(), g.ColCount(), [&](int r, int c) { return doc.cell[size_t(r)][size_t(c)]; },
-            [&](int id) { return doc.text[size_t(id)]; });
-        EXPECT_EQ(exported, grid);
+        EXPECT_EQ(LayoutOfDocument(doc), grid);
     }
 }
 
@@ -488,16 +502,9 @@ TEST(ProfGridExportFiles, DocumentWithHiddenColumnsMergesAsTheWorkbook)
 
         Layout document, expected; // the workbook's merged areas, the grid's texts
         {
-            Backend b;
-            ASSERT_TRUE(g.ExportToWord(true)) << g.LastExportError().toStdString();
-            ASSERT_EQ(b.shell.opened.size(), 1);
-            const DocumentSlots doc = ReadDocumentSlots(ReadZipMember(b.shell.opened[0], "word/document.xml"));
-            ASSERT_EQ(int(doc.cell.size()), g.RowCount());
-            for (const auto& row : doc.cell)
-                ASSERT_EQ(int(row.size()), g.ColCount());
-            document = LayoutOf(
-                g.RowCount(), g.ColCount(), [&](int r, int c) { return doc.cell[size_t(r)][size_t(c)]; },
-                [&](int id) { return doc.text[size_t(id)]; });
+            DocumentSlots doc;
+            ASSERT_NO_FATAL_FAILURE(ExportDocument(g, doc));
+            document = LayoutOfDocument(doc);
             // Each text once, in the document cell that holds the slot where
             // the grid shows it.
             for (int r = 0; r < g.RowCount(); ++r)

@@ -74,6 +74,23 @@ protected:
         return pages;
     }
 
+    // Printed from the preview dialog's Print button, as the user prints,
+    // with the jobs of earlier prints cleared; look, when given, sees the
+    // printer's pages first.
+    void printFromThePreview(const std::function<void(TARPrinter&)>& look = {})
+    {
+        printer.jobs.clear();
+        TARPrinter::SetPreviewRunner([look](TARPrinter& pr) {
+            if (look)
+                look(pr);
+            TARPreviewDialog dlg;
+            dlg.SetPrinter(&pr);
+            dlg.show();
+            dlg.PrintBtn->click();
+        });
+        form.Button3->click();
+    }
+
     QString pdf(const QString& name)
     {
         const QString file = pf.file(name);
@@ -177,14 +194,7 @@ TEST_F(QaOutput, PrintFromThePreviewSendsEveryPageInsideThePrintableArea)
         SCOPED_TRACE(kind.name);
         ASSERT_TRUE(kind.build(in, form));
         const int expected = breakPages();
-        printer.jobs.clear();
-        TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
-            TARPreviewDialog dlg;
-            dlg.SetPrinter(&pr);
-            dlg.show();
-            dlg.PrintBtn->click();
-        });
-        form.Button3->click();
+        printFromThePreview();
         ASSERT_EQ(printer.jobs.size(), 1u);
         const auto& job = printer.jobs.front();
         EXPECT_TRUE(job.ended);
@@ -604,14 +614,7 @@ TEST_F(QaOutput, PricesAtTheLargestAcceptedSettingsStayWholeInTheirCells)
             EXPECT_EQ(whole, 1) << p.text.toStdString() << " between " << p.left << " and " << p.right;
         }
 
-        printer.jobs.clear();
-        TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
-            TARPreviewDialog dlg;
-            dlg.SetPrinter(&pr);
-            dlg.show();
-            dlg.PrintBtn->click();
-        });
-        form.Button3->click();
+        printFromThePreview();
         ASSERT_EQ(printer.jobs.size(), 1u);
         TextBoxes device;
         {
@@ -672,16 +675,10 @@ TEST_F(QaOutput, ACharacterNoFontOfTheProgramDrawsIsTheSameQuestionMarkInEveryOu
             EXPECT_TRUE(rows.contains(line)) << rows.join(u'|').toStdString();
 
             QString previewed;
-            TARPrinter::SetPreviewRunner([&](TARPrinter& pr) {
+            printFromThePreview([&](TARPrinter& pr) {
                 ASSERT_NE(pr.Page(1), nullptr);
                 previewed = drawn(viewtest::TextsOf(*pr.Page(1)));
-                TARPreviewDialog dlg;
-                dlg.SetPrinter(&pr);
-                dlg.show();
-                dlg.PrintBtn->click();
             });
-            printer.jobs.clear();
-            form.Button3->click();
             ASSERT_EQ(printer.jobs.size(), 1u);
             const QString printed = drawn(viewtest::TextsOf(*printer.jobs.front().pages[0]));
             EXPECT_TRUE(previewed.contains(line)) << previewed.toStdString();

@@ -147,6 +147,18 @@ QString PackageText(const QString& path)
     return out;
 }
 
+// The filled report of form exported to file, its package as lines.
+QString ExportedPackageText(TFormPrew& form, const QString& file)
+{
+    fc::test::ScopedFileOffice office;
+    TARExcelExport exporter;
+    exporter.SetARRep(form.UserRep);
+    exporter.FileName = file;
+    exporter.CloseAfterDone = true;
+    exporter.Execute();
+    return PackageText(exporter.FileName);
+}
+
 } // namespace
 
 TEST_F(Workbook, TheThreeReportsReadBackAsTheReportShowsThem)
@@ -365,13 +377,7 @@ protected:
     void compare(const QString& name)
     {
         fc::test::UnderEveryLocale([&] {
-            fc::test::ScopedFileOffice office;
-            TARExcelExport exporter;
-            exporter.SetARRep(form.UserRep);
-            exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
-            exporter.CloseAfterDone = true;
-            exporter.Execute();
-            fc::test::ExpectGoldenText(PackageText(exporter.FileName),
+            fc::test::ExpectGoldenText(ExportedPackageText(form, pf.file(QStringLiteral("out.xlsx"))),
                                        fc::test::testDataDir() + QStringLiteral("data/xlsx/") + name);
         });
     }
@@ -435,13 +441,8 @@ TEST_F(Workbook, TruncatedLogosAreToldAndReachNeitherThePdfNorTheWorkbook)
         std::pair<int, int> counts;
         ExportReportToPdf(rep(), pdf);
         counts.first = int(fc::test::readFile(pdf).count("/Subtype /Image"));
-        fc::test::ScopedFileOffice office;
-        TARExcelExport exporter;
-        exporter.SetARRep(form.UserRep);
-        exporter.FileName = pf.file(QStringLiteral("out.xlsx"));
-        exporter.CloseAfterDone = true;
-        exporter.Execute();
-        counts.second = int(PackageText(exporter.FileName).count(QStringLiteral(" bytes, md5 ")));
+        counts.second =
+            int(ExportedPackageText(form, pf.file(QStringLiteral("out.xlsx"))).count(QStringLiteral(" bytes, md5 ")));
         return counts;
     };
     for (const char* name : {"imgs/MiniLogo.bmp", "imgs/MiniLogo1.bmp"})
