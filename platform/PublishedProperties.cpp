@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "StaticMemo.h"
+
 namespace fc {
 
 namespace {
@@ -220,6 +222,12 @@ void registerBuiltins(Table& t)
     add(M, StringListProperty(
                QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<QPlainTextEdit>(o)->toPlainText()); },
                [](QObject* o, const QStringList& v) { as<QPlainTextEdit>(o)->setPlainText(v.join(u'\n')); }));
+    const QMetaObject& S = TStaticMemo::staticMetaObject;
+    add(S, StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<TStaticMemo>(o)->toPlainText(); },
+                      [](QObject* o, const QString& v) { as<TStaticMemo>(o)->setPlainText(v); }));
+    add(S, StringListProperty(
+               QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<TStaticMemo>(o)->toPlainText()); },
+               [](QObject* o, const QStringList& v) { as<TStaticMemo>(o)->setPlainText(v.join(u'\n')); }));
     const QMetaObject& R = QTextEdit::staticMetaObject;
     add(R, StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<QTextEdit>(o)->toPlainText(); },
                       [](QObject* o, const QString& v) { as<QTextEdit>(o)->setPlainText(v); }));

@@ -12,12 +12,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
 #include <QStyle>
-#include <QTextOption>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -48,6 +46,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/PublishedProperties.h"
 #include "platform/RadioGroup.h"
+#include "platform/StaticMemo.h"
 #include "ui_TDodedaVO.h"
 
 namespace {
@@ -260,19 +259,9 @@ void TDodedaVO::setUpControls()
         l->resize(l->size());
     f.TestataModelli->installEventFilter(this);
 
-    // Step captions: centred one-line texts.
-    for (QPlainTextEdit* m : {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5}) {
-        QTextOption o = m->document()->defaultTextOption();
-        o.setAlignment(Qt::AlignCenter);
-        m->document()->setDefaultTextOption(o);
-        // The window shows through: a transparent base, no filled viewport.
-        // (A palette rather than a style sheet, which would give these
-        // widgets a style of their own to make and polish at every change.)
-        QPalette pal = m->palette();
-        pal.setColor(QPalette::Base, Qt::transparent);
-        m->setPalette(pal);
-        m->viewport()->setAutoFillBackground(false);
-    }
+    // Step captions: centred one-line texts, over the window's own ground.
+    for (TStaticMemo* m : {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5})
+        m->setAlignment(Qt::AlignCenter);
 
     // The result grid: label, unit and the three speeds.
     impostaGrigliaRisultati();
@@ -450,7 +439,7 @@ void TDodedaVO::setFieldsEnabled(const std::vector<QWidget*>& widgets, bool enab
 void TDodedaVO::highlightStep(int pageIndex)
 {
     Ui::TDodedaVO& f = *ui;
-    QPlainTextEdit* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
+    TStaticMemo* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
     for (int i = 0; i < 5; ++i) {
         const bool bold = i == pageIndex;
         // Only the weight is the caption's own; the rest follows the window.
@@ -566,7 +555,7 @@ void TDodedaVO::limitaLarghezza(QWidget* w, int own, int designed)
 void TDodedaVO::stepCaptionsToTabs()
 {
     Ui::TDodedaVO& f = *ui;
-    QPlainTextEdit* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
+    TStaticMemo* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
     for (int i = 0; i < 5; ++i)
         f.ControllaPagine->setTabText(i, memos[i]->toPlainText().trimmed());
 }
@@ -1471,7 +1460,7 @@ void TDodedaVO::showStep(int pageIndex, bool visible)
 {
     Ui::TDodedaVO& f = *ui;
     f.ControllaPagine->SetTabVisible(pageIndex, visible);
-    QPlainTextEdit* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
+    TStaticMemo* memos[5] = {f.Memo1, f.Memo2, f.Memo3, f.Memo4, f.Memo5};
     memos[pageIndex]->setVisible(visible);
 }
 

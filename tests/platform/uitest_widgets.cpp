@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "platform/Errors.h"
 #include "platform/PageControl.h"
 #include "platform/RadioGroup.h"
+#include "platform/StaticMemo.h"
 
 namespace {
 
@@ -370,4 +372,85 @@ TEST(CheckListBox, ItemsSetAtOnceAreTheItemsAddedOneByOne)
     QTest::mouseClick(bulk.viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.height() / 2 + 2, r.center().y()));
     EXPECT_TRUE(bulk.Checked(1));
     EXPECT_EQ(clickChecks, 1);
+}
+
+// A caption memo looks and measures as the read-only, frameless plain text
+// editor it stands for, set up as the main window's step captions were.
+TEST(StaticMemo, DrawsAndMeasuresAsAFramelessReadOnlyEditor)
+{
+    const QString texts[] = {
+        QStringLiteral("Scelta Unità"),
+        QString(),
+        QStringLiteral("  Cooling  "),
+        QStringLiteral("Scelta dell'unità e della versione per il calcolo delle rese"),
+        QStringLiteral("Wärmeleistungsberechnungsgrundlagen"),
+        QStringLiteral("Due\nrighe"),
+        QStringLiteral("a\r\nb\rc\u2029d\n"),
+        QStringLiteral("x\u2028y z"),
+        QStringLiteral("a\tb\u00a0c"),
+        QStringLiteral("Wybór jednostki — ŁĄCZNIE"),
+        QStringLiteral("חישוב הספק"),
+        QStringLiteral("Calcolo الحساب 12"),
+    };
+    QFont bold;
+    bold.setBold(true);
+    QFont large;
+    large.setPointSize(15);
+    large.setItalic(true);
+    const QFont fonts[] = {QFont(), bold, large};
+    const QSize sizes[] = {{30, 26}, {120, 26}, {212, 26}, {400, 80}};
+    // Centred, as the captions, and the editor's own left. (Right-aligned, a
+    // glyph wider than the memo is scrolled into view by the editor.)
+    const Qt::Alignment alignments[] = {Qt::AlignCenter, Qt::AlignLeft};
+
+    QWidget host; // a window of the application's style and palette, as the main window
+    auto* editor = new QPlainTextEdit(&host);
+    editor->setReadOnly(true);
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setFocusPolicy(Qt::NoFocus);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette pal = editor->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    editor->setPalette(pal);
+    editor->viewport()->setAutoFillBackground(false);
+    auto* memo = new TStaticMemo(&host);
+
+    EXPECT_EQ(memo->sizeHint(), editor->sizeHint());
+    EXPECT_EQ(memo->minimumSizeHint(), editor->minimumSizeHint());
+    EXPECT_EQ(memo->sizePolicy(), editor->sizePolicy());
+
+    auto picture = [](QWidget* w) {
+        QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(40, 160, 90));
+        w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    int compared = 0;
+    for (const Qt::Alignment alignment : alignments) {
+        QTextOption o = editor->document()->defaultTextOption();
+        o.setAlignment(alignment);
+        editor->document()->setDefaultTextOption(o);
+        memo->setAlignment(alignment);
+        for (const QFont& font : fonts) {
+            editor->setFont(font);
+            memo->setFont(font);
+            for (const QString& text : texts) {
+                editor->setPlainText(text);
+                memo->setPlainText(text);
+                EXPECT_EQ(memo->toPlainText(), editor->toPlainText());
+                for (const QSize size : sizes) {
+                    editor->resize(size);
+                    memo->resize(size);
+                    const QImage want = picture(editor);
+                    const QImage got = picture(memo);
+                    EXPECT_TRUE(got == want) << text.toStdString() << " in " << size.width() << "x" << size.height()
+                                             << ", " << font.toString().toStdString() << ", alignment "
+                                             << int(alignment);
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 2 * 3 * 12 * 4);
 }

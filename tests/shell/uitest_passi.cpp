@@ -1,11 +1,11 @@
 // The tab bar and the step captions under it stay where they are whichever
 // page is shown: only the page above them changes.
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QTabBar>
 
 #include "ShellFixture.h"
 #include "platform/RadioGroup.h"
+#include "platform/StaticMemo.h"
 #include "ui_TDodedaVO.h" // read by the layout generator, which does not look into ShellFixture.h
 
 namespace fc::test {
@@ -69,10 +69,10 @@ TEST_F(Passi, TheCaptionOfThePageShownIsBold)
     open();
     f().Calcolo->SetItemIndex(2); // every page
     window->show();
-    QPlainTextEdit* memos[5] = {f().Memo1, f().Memo2, f().Memo3, f().Memo4, f().Memo5};
+    TStaticMemo* memos[5] = {f().Memo1, f().Memo2, f().Memo3, f().Memo4, f().Memo5};
     auto bold = [&memos] {
         QString s;
-        for (QPlainTextEdit* m : memos) {
+        for (TStaticMemo* m : memos) {
             m->ensurePolished();
             s += m->font().bold() ? u'B' : u'-';
         }
