@@ -9,4 +9,5 @@ fc_sources(ui
   ${CMAKE_CURRENT_LIST_DIR}/PageControl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CheckListBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StaticMemo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Label.cpp
 )

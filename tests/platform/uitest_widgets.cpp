@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabBar>
@@ -12,6 +15,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Label.h"
 #include "platform/PageControl.h"
 #include "platform/RadioGroup.h"
 #include "platform/StaticMemo.h"
@@ -453,4 +457,79 @@ TEST(StaticMemo, DrawsAndMeasuresAsAFramelessReadOnlyEditor)
         }
     }
     EXPECT_EQ(compared, 2 * 3 * 12 * 4);
+}
+
+// A label measured once gives the size hints QLabel gives, for every kind of
+// label, and follows the changes QLabel follows.
+TEST(Label, HintsAreQLabelsOwn)
+{
+    QWidget parent;
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(QLabel&)> setUp;
+    } cases[] = {
+        {"plain", "Temperatura aria", [](QLabel&) {}},
+        {"right aligned", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"centred", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
+        {"justified", "a b c", [](QLabel& l) { l.setAlignment(Qt::AlignJustify); }},
+        {"accents and symbols", QString::fromUtf8("Unità · m³/h ± 5 °C — ΔT"), [](QLabel&) {}},
+        {"right to left", QString::fromUtf8("درجة الحرارة"), [](QLabel&) {}},
+        {"an ampersand", "Aria & acqua", [](QLabel&) {}},
+        {"with a buddy", "&Aria", [&parent](QLabel& l) { l.setBuddy(&parent); }},
+        {"rich text", "<b>Aria</b> calda", [](QLabel&) {}},
+        {"plain format of tags", "<b>Aria</b>", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
+        {"word wrap", "Con mobile, installazione verticale a pavimento", [](QLabel& l) { l.setWordWrap(true); }},
+        {"margin", "Aria", [](QLabel& l) { l.setMargin(7); }},
+        {"indent", "Aria", [](QLabel& l) { l.setIndent(12); }},
+        {"frame", "Aria", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); }},
+        {"contents margins", "Aria", [](QLabel& l) { l.setContentsMargins(3, 1, 4, 1); }},
+        {"minimum width", "Aria", [](QLabel& l) { l.setMinimumWidth(150); }},
+        {"minimum height", "Aria", [](QLabel& l) { l.setMinimumHeight(40); }},
+        {"bold font", "Temperatura aria", [](QLabel& l) {
+             QFont b = l.font();
+             b.setBold(true);
+             l.setFont(b);
+         }},
+        {"selectable", "Aria", [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"long", QString(300, QLatin1Char('W')), [](QLabel&) {}},
+        {"tabs and line breaks", "Aria\tcalda\nAcqua", [](QLabel&) {}},
+        {"empty", "", [](QLabel&) {}},
+        {"a picture", "", [](QLabel& l) {
+             QPixmap p(30, 12);
+             p.fill(Qt::red);
+             l.setPixmap(p);
+         }},
+    };
+    auto same = [](const QLabel& got, const QLabel& want) {
+        EXPECT_EQ(got.sizeHint(), want.sizeHint());
+        EXPECT_EQ(got.minimumSizeHint(), want.minimumSizeHint());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLabel got(c.text, &parent);
+        QLabel want(c.text, &parent);
+        c.setUp(got);
+        c.setUp(want);
+        same(got, want);
+        if (const auto size = TLabel::OneLineSize(want)) {
+            EXPECT_EQ(*size, want.minimumSizeHint());
+        }
+        // Measured, then changed: the hints follow.
+        for (QLabel* l : {static_cast<QLabel*>(&got), &want}) {
+            l->setText(c.text + QStringLiteral(" più lungo"));
+            QFont f = l->font();
+            f.setPointSize(f.pointSize() + 3);
+            l->setFont(f);
+        }
+        same(got, want);
+        for (QLabel* l : {static_cast<QLabel*>(&got), &want}) {
+            l->setAlignment(Qt::AlignRight);
+            l->setMinimumWidth(l->minimumWidth() + 300);
+        }
+        same(got, want);
+        for (QLabel* l : {static_cast<QLabel*>(&got), &want})
+            l->setWordWrap(!l->wordWrap());
+        same(got, want);
+    }
 }

@@ -30,6 +30,7 @@
 #include "platform/Components.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/Label.h"
 #include "platform/Numbers.h"
 #include "platform/PageControl.h"
 #include "platform/PublishedProperties.h"
@@ -601,6 +602,10 @@ TEST_F(MainWindowTest, TheRememberedWidthOfALabelIsItsMinimumWidth)
             l->setText(l->text() + QStringLiteral(" ")); // the label's own cache forgets
             l->setText(l->text().chopped(1));
             EXPECT_EQ(measured, l->minimumSizeHint().width());
+            // The window's labels measure once what QLabel measures.
+            ASSERT_TRUE(qobject_cast<TLabel*>(l));
+            EXPECT_EQ(l->minimumSizeHint(), l->QLabel::minimumSizeHint());
+            EXPECT_EQ(l->sizeHint(), l->QLabel::sizeHint());
             ++labels;
         }
         EXPECT_GT(labels, 40);
