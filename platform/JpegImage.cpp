@@ -54,6 +54,16 @@ extern "C" void onMessage(j_common_ptr cinfo, int level)
     }
 }
 
+#ifndef JCS_ALPHA_EXTENSIONS
+#error "the JPEG library must write 32-bit pixels (JCS_EXT_BGRA)"
+#endif
+// QImage::Format_RGB32 as it lies in memory: the word 0xffRRGGBB.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRA;
+#else
+constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_ARGB;
+#endif
+
 constexpr int kMaxSide = 10000;
 constexpr qint64 kMaxPixels = 40'000'000;
 
@@ -218,10 +228,10 @@ QImage DecodeJpeg(const QByteArray& bytes, const PictureSizeWanted& atLeast, QSt
             *error = message;
         return {};
     }
-    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
-        cinfo.out_color_space = JCS_CMYK;
-    else
-        cinfo.out_color_space = JCS_RGB;
+    // A colour picture is written straight into the image's rows, in its own
+    // byte order with an opaque alpha byte.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
     if (atLeast) {
         const QSize wanted = atLeast(QSize(int(cinfo.image_width), int(cinfo.image_height)));
         if (!wanted.isEmpty()) {
@@ -249,20 +259,27 @@ QImage DecodeJpeg(const QByteArray& bytes, const PictureSizeWanted& atLeast, QSt
         return {};
     }
     *result = QImage(int(w), int(h), QImage::Format_RGB32);
-    rowBuf = new unsigned char[size_t(w) * size_t(cinfo.output_components)];
-    while (cinfo.output_scanline < cinfo.output_height) {
-        unsigned char* rows[1] = {rowBuf};
-        const int y = int(cinfo.output_scanline);
-        jpeg_read_scanlines(&cinfo, rows, 1);
-        auto* out = reinterpret_cast<QRgb*>(result->scanLine(y));
-        for (quint64 x = 0; x < w; ++x) {
-            const unsigned char* p = rowBuf + x * cinfo.output_components;
-            if (cinfo.out_color_space == JCS_CMYK) {
+    if (result->isNull()) {
+        std::snprintf(err.message, sizeof err.message, "%s", "Not enough memory for the picture");
+        std::longjmp(err.jump, 1);
+    }
+    if (!cmyk) {
+        while (cinfo.output_scanline < cinfo.output_height) {
+            unsigned char* rows[1] = {result->scanLine(int(cinfo.output_scanline))};
+            jpeg_read_scanlines(&cinfo, rows, 1);
+        }
+    } else {
+        rowBuf = new unsigned char[size_t(w) * size_t(cinfo.output_components)];
+        while (cinfo.output_scanline < cinfo.output_height) {
+            unsigned char* rows[1] = {rowBuf};
+            const int y = int(cinfo.output_scanline);
+            jpeg_read_scanlines(&cinfo, rows, 1);
+            auto* out = reinterpret_cast<QRgb*>(result->scanLine(y));
+            for (quint64 x = 0; x < w; ++x) {
                 // Adobe writes inverted CMYK.
+                const unsigned char* p = rowBuf + x * 4;
                 const int k = p[3];
                 out[x] = qRgb(p[0] * k / 255, p[1] * k / 255, p[2] * k / 255);
-            } else {
-                out[x] = qRgb(p[0], p[1], p[2]);
             }
         }
     }

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
 #include "platform/JpegImage.h"
 
 namespace {
@@ -182,3 +186,73 @@ TEST(Pictures, AJpegWantedSmallerIsDecodedNoSmallerThanWanted)
     EXPECT_TRUE(fc::DecodeJpeg(bytes.left(bytes.size() / 2), [](QSize) { return QSize(10, 10); }, &err).isNull());
     EXPECT_FALSE(err.isEmpty());
 }
+
+namespace {
+
+// The plain library loop: each row decoded as RGB bytes at the scaling asked
+// and packed into a 32-bit pixel.
+QImage referenceDecode(const QByteArray& bytes, unsigned int scaleNum)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    cinfo.scale_num = scaleNum;
+    cinfo.scale_denom = 8;
+    jpeg_start_decompress(&cinfo);
+    QImage out(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    std::vector<unsigned char> row(size_t(cinfo.output_width) * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        unsigned char* rows[1] = {row.data()};
+        jpeg_read_scanlines(&cinfo, rows, 1);
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, qRgb(row[size_t(x) * 3], row[size_t(x) * 3 + 1], row[size_t(x) * 3 + 2]));
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+} // namespace
+
+// Every pixel of a decoded picture is the library's own, at every scaling,
+// for the catalogue's pictures and for pictures of odd sizes.
+TEST(Pictures, AJpegDecodesToTheLibrarysOwnPixels)
+{
+    std::vector<std::pair<QString, QByteArray>> pictures;
+    for (const char* name : {"VENTO.jpg", "CANAL.jpg", "AEROTERMO.jpg"}) {
+        QFile file(QStringLiteral(FC_TEST_DATA_DIR "/../../data/imgs/") + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        pictures.emplace_back(QLatin1String(name), file.readAll());
+    }
+    {
+        // A grey picture of one component, with a gradient to show.
+        QImage grey(121, 77, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                grey.scanLine(y)[x] = uchar((x * 2 + y * 3) % 256);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buf, "JPEG").write(grey));
+        pictures.emplace_back(QStringLiteral("grey"), bytes);
+    }
+    pictures.emplace_back(QStringLiteral("17x9"), encoded("JPEG", 17, 9));
+    pictures.emplace_back(QStringLiteral("333x101"), encoded("JPEG", 333, 101));
+    for (const auto& [name, bytes] : pictures) {
+        for (unsigned int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(name.toStdString() + " at " + std::to_string(n) + "/8");
+            const QImage want = referenceDecode(bytes, n);
+            QString err;
+            const QImage got = fc::DecodeJpeg(bytes, [&](QSize) { return want.size(); }, &err);
+            ASSERT_EQ(got.size(), want.size()) << err.toStdString();
+            EXPECT_EQ(got.format(), want.format());
+            EXPECT_TRUE(got == want);
+        }
+    }
+}
+
