@@ -119,6 +119,19 @@ void setComboItems(QObject* o, const QStringList& items)
         combo->setEditText(editText);
 }
 
+// A memo's text, whole and as lines.
+template <class Memo>
+void addMemo(Table& t)
+{
+    QList<std::shared_ptr<const PublishedProperty>>& props = t[&Memo::staticMetaObject];
+    props.append(std::make_shared<const PublishedProperty>(
+        StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<Memo>(o)->toPlainText(); },
+                       [](QObject* o, const QString& v) { as<Memo>(o)->setPlainText(v); })));
+    props.append(std::make_shared<const PublishedProperty>(StringListProperty(
+        QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<Memo>(o)->toPlainText()); },
+        [](QObject* o, const QStringList& v) { as<Memo>(o)->setPlainText(v.join(u'\n')); })));
+}
+
 void registerBuiltins(Table& t)
 {
     auto add = [&t](const QMetaObject& mo, PublishedProperty p) {
@@ -215,25 +228,10 @@ void registerBuiltins(Table& t)
                },
                [](QObject* o, int v) { as<QLineEdit>(o)->setMaxLength(v <= 0 ? 32767 : v); }));
 
-    // Memos.
-    const QMetaObject& M = QPlainTextEdit::staticMetaObject;
-    add(M, StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<QPlainTextEdit>(o)->toPlainText(); },
-                      [](QObject* o, const QString& v) { as<QPlainTextEdit>(o)->setPlainText(v); }));
-    add(M, StringListProperty(
-               QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<QPlainTextEdit>(o)->toPlainText()); },
-               [](QObject* o, const QStringList& v) { as<QPlainTextEdit>(o)->setPlainText(v.join(u'\n')); }));
-    const QMetaObject& S = TStaticMemo::staticMetaObject;
-    add(S, StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<TStaticMemo>(o)->toPlainText(); },
-                      [](QObject* o, const QString& v) { as<TStaticMemo>(o)->setPlainText(v); }));
-    add(S, StringListProperty(
-               QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<TStaticMemo>(o)->toPlainText()); },
-               [](QObject* o, const QStringList& v) { as<TStaticMemo>(o)->setPlainText(v.join(u'\n')); }));
-    const QMetaObject& R = QTextEdit::staticMetaObject;
-    add(R, StringProperty(QStringLiteral("Text"), [](const QObject* o) { return as<QTextEdit>(o)->toPlainText(); },
-                      [](QObject* o, const QString& v) { as<QTextEdit>(o)->setPlainText(v); }));
-    add(R, StringListProperty(
-               QStringLiteral("Lines"), [](const QObject* o) { return memoLines(as<QTextEdit>(o)->toPlainText()); },
-               [](QObject* o, const QStringList& v) { as<QTextEdit>(o)->setPlainText(v.join(u'\n')); }));
+    // Memos: the editors and the memo that only shows its text.
+    addMemo<QPlainTextEdit>(t);
+    addMemo<TStaticMemo>(t);
+    addMemo<QTextEdit>(t);
 
     // Combo box.
     const QMetaObject& C = QComboBox::staticMetaObject;
