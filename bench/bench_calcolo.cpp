@@ -243,15 +243,11 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int co
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!(w.windowHandle() && w.windowHandle()->isExposed()) && std::chrono::steady_clock::now() < until)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        TFormPrew* preview = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TFormPrew*>(top))
-                preview = f;
         TCheckListBox* list = w.findChild<TCheckListBox*>(QStringLiteral("ListaModelli"));
         TPageControl* pc = w.findChild<TPageControl*>(QStringLiteral("ControllaPagine"));
         QPushButton* avanti = w.findChild<QPushButton*>(QStringLiteral("Avanti"));
         QPushButton* calc = w.findChild<QPushButton*>(QStringLiteral("BitBtnCalc"));
-        if (!preview || !list || !pc || !avanti || !calc)
+        if (!list || !pc || !avanti || !calc)
             fail(6, "the main window lacks a control the benchmark uses");
         // A user's clicks come one an event-loop turn: what each queued
         // runs before the next.
@@ -292,6 +288,14 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int co
         } else {
             readThePage();
         }
+        // The preview window is made after the main window's first paint, or
+        // by the last page at the latest.
+        TFormPrew* preview = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFormPrew*>(top))
+                preview = f;
+        if (!preview)
+            fail(6, "no preview window by the last page");
         PaintCounter counter;
         preview->UserRep->viewport()->installEventFilter(&counter);
         rc = 0;

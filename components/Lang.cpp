@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
+#include <QProperty>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -92,31 +95,81 @@ QString TLanguage::ProblemOf(const QString& fileName)
 }
 
 // The components of each owner that a translation has looked into, listed
-// once per translation instead of once per path segment. Names are compared
-// as they stand at each lookup; a component gone meanwhile is passed over.
+// once per translation instead of once per path segment and indexed by
+// their folded names. Names are matched as they stand at each lookup: a
+// rename (seen through the name's property notifier, which fires even
+// while the component's signals are blocked) indexes that owner's names
+// again; a component gone meanwhile is passed over.
 struct TLanguage::ComponentLists {
     struct Owned {
         QPointer<QObject> owner;
         QList<QPointer<QObject>> components;
+        // Key of a folded name -> its first component; next[i] is the next
+        // component after i with the same key, or -1.
+        QHash<size_t, qsizetype> first;
+        std::vector<qsizetype> next;
+        bool stale = true;
+        std::vector<QPropertyNotifier> watches;
     };
-    QHash<QObject*, Owned> lists;
+    QHash<QObject*, std::shared_ptr<Owned>> lists;
+
+    // A key of the name with every character case folded: names that
+    // QString::compare(..., Qt::CaseInsensitive) finds equal have the same
+    // key (a pair of surrogates is folded as the one character it is).
+    // Other names may share a key; the compare decides.
+    static size_t key(QStringView name)
+    {
+        size_t h = 14695981039346656037ULL;
+        auto mix = [&h](char32_t c) { h = (h ^ c) * 1099511628211ULL; };
+        const char16_t* in = name.utf16();
+        const qsizetype n = name.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = in[i];
+            if (u < 0x80)
+                mix((u >= u'A' && u <= u'Z') ? char32_t(u + (u'a' - u'A')) : char32_t(u));
+            else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(in[i + 1]))
+                mix(QChar::toCaseFolded(QChar::surrogateToUcs4(u, in[++i])));
+            else
+                mix(QChar::toCaseFolded(char32_t(u)));
+        }
+        return h;
+    }
 
     QObject* find(QObject* owner, const QString& name)
     {
         auto it = lists.find(owner);
-        if (it == lists.end() || it->owner != owner) {
-            Owned o{owner, {}};
-            for (QObject* c : fc::OwnedComponents(owner))
-                o.components.append(c);
+        if (it == lists.end() || (*it)->owner != owner) {
+            auto o = std::make_shared<Owned>();
+            o->owner = owner;
+            Owned* raw = o.get();
+            const QList<QObject*> owned = fc::OwnedComponents(owner);
+            o->components.reserve(owned.size());
+            o->watches.reserve(size_t(owned.size()));
+            for (QObject* c : owned) {
+                o->components.append(c);
+                o->watches.push_back(c->bindableObjectName().addNotifier([raw] { raw->stale = true; }));
+            }
             it = lists.insert(owner, std::move(o));
         }
-        for (const QPointer<QObject>& c : it->components) {
+        Owned& o = **it;
+        if (o.stale) {
+            // Backwards, so that each key's chain runs in the owner's order.
+            o.first.clear();
+            o.next.assign(size_t(o.components.size()), -1);
+            for (qsizetype i = o.components.size() - 1; i >= 0; --i)
+                if (const QObject* c = o.components[i]) {
+                    const size_t k = key(c->objectName());
+                    o.next[size_t(i)] = o.first.value(k, -1);
+                    o.first.insert(k, i);
+                }
+            o.stale = false;
+        }
+        for (qsizetype i = o.first.value(key(name), -1); i >= 0; i = o.next[size_t(i)]) {
+            QObject* c = o.components[i];
             if (!c)
                 continue;
-            // Folding keeps every UTF-16 unit one unit: names of another
-            // length never match, and most are told apart by that alone.
             const QString n = c->objectName();
-            if (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0)
+            if (n == name || (n.size() == name.size() && n.compare(name, Qt::CaseInsensitive) == 0))
                 return c;
         }
         return nullptr;

@@ -15,6 +15,38 @@ TRadioGroup::TRadioGroup(QWidget* parent)
     group_->setExclusive(true);
 }
 
+// A group box measures its title at every call, and each layout above it
+// asks again whenever that layout has been invalidated: the answer stands
+// while the title, its font and style and the buttons' layout are as they
+// were when it was measured.
+QSize TRadioGroup::minimumSizeHint() const
+{
+    const QSize layout = QWidget::minimumSizeHint();
+    Misura& m = misura_;
+    if (!m.valid || m.layout != layout || m.title != title() || m.font != font() || m.style != style() ||
+        m.checkable != isCheckable() || m.flat != isFlat() || m.alignment != alignment() ||
+        m.direction != layoutDirection()) {
+        m = Misura{true, title(), font(), style(), isCheckable(), isFlat(), alignment(), layoutDirection(), layout,
+                   QGroupBox::minimumSizeHint()};
+    }
+    return m.hint;
+}
+
+void TRadioGroup::changeEvent(QEvent* e)
+{
+    // Fonts, style, enabling and the like: measured again whatever changed.
+    misura_.valid = false;
+    QGroupBox::changeEvent(e);
+}
+
+bool TRadioGroup::event(QEvent* e)
+{
+    // Another screen may measure the same font otherwise.
+    if (e->type() == QEvent::ScreenChangeInternal)
+        misura_.valid = false;
+    return QGroupBox::event(e);
+}
+
 void TRadioGroup::SetItems(const QStringList& items)
 {
     items_ = items;

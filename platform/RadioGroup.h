@@ -4,6 +4,7 @@
 // selection (ItemIndex -1) runs nothing. Each item can be enabled on its
 // own, and that state survives new item texts (a translation).
 
+#include <QFont>
 #include <QGroupBox>
 #include <QStringList>
 #include <functional>
@@ -45,7 +46,26 @@ public:
 
     std::function<void()> OnClick;
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+
 private:
+    // The last minimum size hint and what it was measured from.
+    struct Misura {
+        bool valid = false;
+        QString title;
+        QFont font;
+        const QStyle* style = nullptr;
+        bool checkable = false, flat = false;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QSize layout, hint;
+    };
+    mutable Misura misura_;
+
     void rebuildLayout();
     void buttonToggled(int index, bool checked);
     void checkIndexOrRaise(int index) const;

@@ -51,18 +51,20 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
         TDodedaVO mainWindow;
         // The preview window, which the calculation run fills with the report
         // chosen on the last page; its templates are read while the user
-        // looks at the last page.
-        TFormPrew formPrew;
-        collegaAnteprima(mainWindow, formPrew);
+        // looks at the last page. It is made once the main window has been
+        // painted, or earlier by whatever needs it first.
+        AnteprimaSuRichiesta formPrew;
+        collegaAnteprima(mainWindow, [&formPrew]() -> TFormPrew& { return formPrew(); });
         // The image window's creation shows the first family's picture, and
         // its size bounds the product pictures from then on.
         TImgs imgs([&mainWindow](TImgs&) { mainWindow.caricaImmagineFamiglia(); });
         TPasswordDlg passwordDlg(mainWindow.Language1);
         if (!app.Terminated()) {
-            // What a click on Calcola uses is read once the window has been
-            // painted, long before anyone reaches the last page.
+            // The preview window, and what a click on Calcola uses, are made
+            // and read once the window has been painted, long before anyone
+            // reaches the last page.
             dopoIlDisegno(mainWindow, QStringLiteral("preparaAllAvvio"),
-                          [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew); });
+                          [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew()); });
             // The heads over the models, which the first page does not show.
             dopoIlDisegno(mainWindow, QStringLiteral("testateModelli"), [&mainWindow] { mainWindow.PreparaTestate(); });
             mainWindow.show();

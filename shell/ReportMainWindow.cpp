@@ -103,15 +103,30 @@ void preparaReport(TDodedaVO& main, TFormPrew& form)
 
 void collegaAnteprima(TDodedaVO& main, TFormPrew& form)
 {
-    main.OnRisultatiPronti = [&main, &form](int) { costruisciReport(main, form); };
-    main.OnPaginaCalcola = [&main, &form] { preparaReport(main, form); };
+    collegaAnteprima(main, [&form]() -> TFormPrew& { return form; });
+}
+
+void collegaAnteprima(TDodedaVO& main, std::function<TFormPrew&()> form)
+{
+    main.OnRisultatiPronti = [&main, form](int) { costruisciReport(main, form()); };
+    main.OnPaginaCalcola = [&main, form] { preparaReport(main, form()); };
     // The kind chosen on the last page itself: the read-ahead follows it, so
     // that the click finds that kind's template read too.
     if (auto* g = child<TRadioGroup>(main, "TipoReport"))
-        g->OnClick = [&main, &form] {
+        g->OnClick = [&main, form] {
             const auto* pages = child<QTabWidget>(main, "ControllaPagine");
             if (pages && pages->currentWidget() && pages->currentWidget()->objectName() == QLatin1String("Calcola"))
-                preparaReport(main, form);
+                preparaReport(main, form());
         };
-    main.OnPrimaDelCalcolo = [&form] { form.UserRep->CheckNotInUse(); };
+    main.OnPrimaDelCalcolo = [form] { form().UserRep->CheckNotInUse(); };
+}
+
+AnteprimaSuRichiesta::AnteprimaSuRichiesta() = default;
+AnteprimaSuRichiesta::~AnteprimaSuRichiesta() = default;
+
+TFormPrew& AnteprimaSuRichiesta::operator()()
+{
+    if (!form_)
+        form_ = std::make_unique<TFormPrew>();
+    return *form_;
 }

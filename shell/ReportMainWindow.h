@@ -2,6 +2,9 @@
 // The main window as the source of a selection report: its controls read
 // into report inputs, and the report chosen on its last page built from
 // them. The reports themselves know nothing of the window.
+#include <functional>
+#include <memory>
+
 #include "reports/ReportInputs.h"
 
 class TDodedaVO;
@@ -19,3 +22,23 @@ void preparaReport(TDodedaVO& main, TFormPrew& form);
 // page, and a run refused before it starts while the preview's report is
 // in use.
 void collegaAnteprima(TDodedaVO& main, TFormPrew& form);
+// The same with a preview window made when first asked for: form() makes
+// it or returns the one made.
+void collegaAnteprima(TDodedaVO& main, std::function<TFormPrew&()> form);
+
+// The preview window, made the first time it is asked for: the start does
+// not wait for a window nobody sees before the first report.
+class AnteprimaSuRichiesta {
+public:
+    AnteprimaSuRichiesta();
+    ~AnteprimaSuRichiesta();
+    AnteprimaSuRichiesta(const AnteprimaSuRichiesta&) = delete;
+    AnteprimaSuRichiesta& operator=(const AnteprimaSuRichiesta&) = delete;
+
+    TFormPrew& operator()();
+    // The window if it has been made, else null.
+    TFormPrew* fatta() const { return form_.get(); }
+
+private:
+    std::unique_ptr<TFormPrew> form_;
+};

@@ -301,6 +301,87 @@ TEST_F(LanguageTest, ComponentNamesMatchWithoutRegardToCaseInAnyAlphabet)
     EXPECT_EQ(f.button->text(), QStringLiteral("c"));
 }
 
+// A whole translation looks names up by their folded keys; it must find
+// the very component a lookup of one path finds by comparing names, also
+// for characters whose folding is not their lower case, that fold to
+// another length, or that stand outside the basic plane.
+TEST_F(LanguageTest, ATranslationFindsWhatALookupOfOnePathFinds)
+{
+    const struct {
+        const char* name;
+        const char* segment;
+    } cases[] = {
+        {"\xc5\xbftop", "STOP"},                              // long s
+        {"\xe2\x84\xaa" "elvin", "kelvin"},                   // Kelvin sign
+        {"\xe2\x84\xa6hm", "\xcf\x89hm"},                     // Ohm sign, omega
+        {"\xc7\x85" "emal", "\xc7\x84" "EMAL"},               // title case Dz
+        {"\xcf\x82igma", "\xce\xa3IGMA"},                     // final sigma
+        {"Stra\xc3\x9f" "e", "STRASSE"},                      // folds longer
+        {"Stra\xc3\x9f" "e", "STRA\xe1\xba\x9e" "E"},         // capital sharp s
+        {"\xc4\xb0zmir", "izmir"},                            // dotted capital I
+        {"\xef\xac\x80it", "FFIT"},                           // ligature
+        {"\xe1\x8e\xa0x", "\xea\xad\xb0X"},                   // Cherokee
+        {"\xf0\x90\x90\x80" "a", "\xf0\x90\x90\xa8" "A"},     // Deseret
+        {"\xf0\x90\x90\x80" "a", "\xf0\x90\x90\x81" "a"},
+        {"Plain", "pLAIN"},
+        {"Plain", "Plaim"},
+    };
+    fc::test::ScopedProgramFolder folder;
+    int matched = 0, index = 0;
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name), segment = QString::fromUtf8(c.segment);
+        const QString path = "DodedaVO." + segment + ".Caption";
+        const bool same = name.compare(segment, Qt::CaseInsensitive) == 0;
+        matched += same;
+        auto* label = named<QLabel>(f.w, c.name);
+        lang.TranslateProperty(path, "walk");
+        EXPECT_EQ(label->text() == "walk", same) << c.name << " / " << c.segment;
+        label->clear();
+        const QString file = QStringLiteral("case%1.lng").arg(++index);
+        folder.write(file, QByteArray("[Translations]\n") + path.toUtf8() + "=hash\n");
+        lang.SetLanguageFile(folder.file(file));
+        lang.SetProperties({path});
+        lang.Translate();
+        EXPECT_EQ(label->text() == "hash", same) << c.name << " / " << c.segment;
+        delete label;
+    }
+    EXPECT_GE(matched, 7);
+}
+
+// Of two components whose names match, the first in the owner's order is
+// found, also after one of them was renamed (while its signals were
+// blocked) or deleted earlier in the same translation.
+TEST_F(LanguageTest, TheFirstOfTwoMatchingNamesIsFoundAsNamesChange)
+{
+    auto* first = named<QLabel>(f.w, "Vecchio");
+    auto* second = named<QLabel>(f.w, "nuovo");
+    auto* third = named<QLabel>(f.w, "Doppio");
+    auto* fourth = named<QLabel>(f.w, "DOPPIO");
+    auto* fifth = named<QLabel>(f.w, "Triplo");
+    auto* sixth = named<QLabel>(f.w, "TRIPLO");
+    lang.OnTranslate = [&](TLanguage*, QObject* c, const QString&, const QString&, QString&) {
+        if (c == f.button) {
+            first->blockSignals(true);
+            first->setObjectName("NUOVO");
+            first->blockSignals(false);
+            delete fifth;
+            fifth = nullptr;
+        }
+    };
+    fc::test::ScopedProgramFolder folder;
+    folder.write("order.lng", "[Translations]\nDodedaVO.doppio.Caption=a\nDodedaVO.Button1.Caption=b\n"
+                              "DodedaVO.Nuovo.Caption=c\nDodedaVO.triplo.Caption=d\n");
+    lang.SetLanguageFile(folder.file("order.lng"));
+    lang.SetProperties({"DodedaVO.doppio.Caption", "DodedaVO.Button1.Caption", "DodedaVO.Nuovo.Caption",
+                        "DodedaVO.triplo.Caption"});
+    lang.Translate();
+    EXPECT_EQ(third->text(), QStringLiteral("a"));
+    EXPECT_EQ(fourth->text(), QString());
+    EXPECT_EQ(first->text(), QStringLiteral("c"));
+    EXPECT_EQ(second->text(), QString());
+    EXPECT_EQ(sixth->text(), QStringLiteral("d"));
+}
+
 TEST_F(LanguageTest, OnTranslateMayRewriteTheValue)
 {
     lang.OnTranslate = [](TLanguage*, QObject* c, const QString& p, const QString&, QString& n) {

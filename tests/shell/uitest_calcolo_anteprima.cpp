@@ -206,4 +206,41 @@ TEST_F(CalcolaAnteprima, AKindChosenOnTheLastPageIsReadAheadBeforeTheClick)
         EXPECT_TRUE(prepared.contains(font)) << font.toStdString() << " first measured in by the click";
 }
 
+// The preview window made when first asked for, as the program makes it: not
+// by the wiring; by the last page at the latest, whose read-ahead fills it,
+// so that the click finds its kind's template read; then the one window
+// every run fills.
+TEST_F(CalcolaAnteprima, APreviewMadeWhenFirstNeededServesAsOneMadeAtStart)
+{
+    AnteprimaSuRichiesta anteprima;
+    collegaAnteprima(*window, [&anteprima]() -> TFormPrew& { return anteprima(); });
+    goTo("Operazioni");
+    f().CheckAll->click();
+    f().TipoReport->Button(2)->click();
+    EXPECT_EQ(anteprima.fatta(), nullptr);
+    for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
+        f().Avanti->click();
+    ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
+    TFormPrew* made = anteprima.fatta();
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->isVisible());
+    for (int i = 0; i < 40; ++i)
+        QCoreApplication::processEvents();
+    QStringList read;
+    for (int i = 0; i < made->UserRep->TemplateCacheCount(); ++i)
+        read << QFileInfo(made->UserRep->TemplateCacheName(i)).fileName();
+    EXPECT_TRUE(read.contains("RepPann.AR")) << read.join(' ').toStdString();
+    for (int run = 0; run < 2; ++run) {
+        f().BitBtnCalc->click();
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+        EXPECT_EQ(anteprima.fatta(), made);
+        EXPECT_TRUE(made->isVisible());
+        EXPECT_TRUE(made->UserRep->Path().endsWith("RepPann.AR"));
+        EXPECT_GE(made->UserRep->Rep() ? reportCells(*made->UserRep->Rep()).size() : 0, 1);
+        made->hide();
+    }
+    EXPECT_FALSE(preview->isVisible());
+    collegaAnteprima(*window, *preview);
+}
+
 } // namespace
