@@ -41,6 +41,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
+#include "platform/Label.h"
 #include "platform/Numbers.h"
 #include "platform/PageControl.h"
 #include "platform/ProgramFolder.h"
@@ -470,29 +471,16 @@ QString piegato(QStringView name)
 
 } // namespace
 
-// minimumSizeHint().width(), for a plain one-line text label (most of the
-// window's) taken from one measure of its text, where the label takes
-// three (its one-line height and its preferred size besides); any other
-// control is asked.
+// minimumSizeHint().width(), for a plain one-line text label taken from one
+// measure of its text, where QLabel takes three; any other control is asked.
 int TDodedaVO::LarghezzaMinima(QWidget* w)
 {
-    auto* l = qobject_cast<QLabel*>(w);
-    const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
-    if (!l || l->text().isEmpty() || l->wordWrap() || l->margin() != 0 || l->indent() >= 0 || l->frameWidth() != 0 ||
-        l->contentsMargins() != QMargins() || l->buddy() || l->text().contains(QLatin1Char('&')) ||
-        (l->textInteractionFlags() & selectable) || l->textFormat() == Qt::RichText ||
-        (l->textFormat() != Qt::PlainText && Qt::mightBeRichText(l->text())))
-        return w->minimumSizeHint().width();
-    // As the label: polished first (a style may give it its font), the
-    // text in a box of no width, aligned without centring.
-    l->ensurePolished();
-    const QString& text = l->text();
-    const Qt::Alignment align =
-        QStyle::visualAlignment(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight, l->alignment());
-    // (A label always expands its tabs.)
-    const int flags = int(align & ~(Qt::AlignVCenter | Qt::AlignHCenter)) | Qt::TextExpandTabs;
-    const QRect br = l->fontMetrics().boundingRect(0, 0, 0, 2000, flags, text);
-    return std::max(br.width(), l->minimumWidth());
+    if (auto* l = qobject_cast<QLabel*>(w); l && !qobject_cast<TLabel*>(w)) {
+        if (const std::optional<QSize> size = TLabel::OneLineSize(*l))
+            return size->width();
+    }
+    // (A window label measures once and keeps the measure for its layout.)
+    return w->minimumSizeHint().width();
 }
 
 void TDodedaVO::ricordaLarghezzeProprie()

@@ -585,7 +585,7 @@ TEST_F(MainWindowTest, TranslatedControlsAreCutFromTheirWidthsWithTheOwnTexts)
 
 // The width remembered for a label before its translation is the one the
 // label's own measure gives, for every label of the window in both
-// languages and for labels set up otherwise.
+// languages. (Labels set up otherwise: the label widget's tests.)
 TEST_F(MainWindowTest, TheRememberedWidthOfALabelIsItsMinimumWidth)
 {
     standardCatalogue().write(dir);
@@ -598,54 +598,14 @@ TEST_F(MainWindowTest, TheRememberedWidthOfALabelIsItsMinimumWidth)
             if (l->text().isEmpty()) // a picture
                 continue;
             SCOPED_TRACE(l->objectName().toStdString() + " \"" + l->text().toStdString() + "\"");
-            const int measured = TDodedaVO::LarghezzaMinima(l);
-            l->setText(l->text() + QStringLiteral(" ")); // the label's own cache forgets
-            l->setText(l->text().chopped(1));
-            EXPECT_EQ(measured, l->minimumSizeHint().width());
             // The window's labels measure once what QLabel measures.
             ASSERT_TRUE(qobject_cast<TLabel*>(l));
+            EXPECT_EQ(TDodedaVO::LarghezzaMinima(l), l->QLabel::minimumSizeHint().width());
             EXPECT_EQ(l->minimumSizeHint(), l->QLabel::minimumSizeHint());
             EXPECT_EQ(l->sizeHint(), l->QLabel::sizeHint());
             ++labels;
         }
         EXPECT_GT(labels, 40);
-    }
-    QWidget parent;
-    struct Case {
-        const char* name;
-        QString text;
-        std::function<void(QLabel&)> setUp;
-    } cases[] = {
-        {"plain", "Temperatura aria", [](QLabel&) {}},
-        {"right aligned", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
-        {"centred", "Portata acqua", [](QLabel& l) { l.setAlignment(Qt::AlignCenter); }},
-        {"justified", "a b c", [](QLabel& l) { l.setAlignment(Qt::AlignJustify); }},
-        {"accents and symbols", QString::fromUtf8("Unità · m³/h ± 5 °C — ΔT"), [](QLabel&) {}},
-        {"right to left", QString::fromUtf8("درجة الحرارة"), [](QLabel&) {}},
-        {"an ampersand", "Aria & acqua", [](QLabel&) {}},
-        {"with a buddy", "&Aria", [&parent](QLabel& l) { l.setBuddy(&parent); }},
-        {"rich text", "<b>Aria</b> calda", [](QLabel&) {}},
-        {"plain format of tags", "<b>Aria</b>", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
-        {"word wrap", "Con mobile, installazione verticale a pavimento", [](QLabel& l) { l.setWordWrap(true); }},
-        {"margin", "Aria", [](QLabel& l) { l.setMargin(7); }},
-        {"indent", "Aria", [](QLabel& l) { l.setIndent(12); }},
-        {"frame", "Aria", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); }},
-        {"contents margins", "Aria", [](QLabel& l) { l.setContentsMargins(3, 1, 4, 1); }},
-        {"minimum width", "Aria", [](QLabel& l) { l.setMinimumWidth(150); }},
-        {"bold font", "Temperatura aria", [](QLabel& l) {
-             QFont b = l.font();
-             b.setBold(true);
-             l.setFont(b);
-         }},
-        {"selectable", "Aria", [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
-        {"long", QString(300, QLatin1Char('W')), [](QLabel&) {}},
-        {"tabs and line breaks", "Aria\tcalda\nAcqua", [](QLabel&) {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QLabel l(c.text, &parent);
-        c.setUp(l);
-        EXPECT_EQ(TDodedaVO::LarghezzaMinima(&l), l.minimumSizeHint().width());
     }
 }
 
