@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "ShellFixture.h"
@@ -48,6 +49,14 @@ protected:
         walkAndCalculate();
     }
     QString reportText() { return reportCells(*preview->UserRep->Rep()); }
+    // The last page's read-ahead, whose steps run on later turns of the
+    // loop, has ended (seconds at most).
+    static bool readAheadDone(TFormPrew& form)
+    {
+        return QTest::qWaitFor(
+            [&form] { return !form.findChild<QObject*>(QStringLiteral("letturaReport"), Qt::FindDirectChildrenOnly); },
+            10000);
+    }
 
     std::unique_ptr<ScopedSeparators> sep;
     std::unique_ptr<TFormPrew> preview;
@@ -157,8 +166,7 @@ TEST_F(CalcolaAnteprima, FontsTheClickMeasuresInArePreparedWhileTheLastPageShows
         for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
             f().Avanti->click();
         ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
-        for (int i = 0; i < 40; ++i)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(readAheadDone(*preview));
         const QStringList prepared = measurer.Fonts();
         measurer.Clear();
 
@@ -185,11 +193,9 @@ TEST_F(CalcolaAnteprima, AKindChosenOnTheLastPageIsReadAheadBeforeTheClick)
     for (int i = 0; i < 5 && pageName() != "Calcola"; ++i)
         f().Avanti->click();
     ASSERT_EQ(pageName(), "Calcola") << dialogs.messages().join('|').toStdString();
-    for (int i = 0; i < 40; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(readAheadDone(*preview));
     f().TipoReport->Button(2)->click();
-    for (int i = 0; i < 40; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(readAheadDone(*preview));
     QStringList read;
     for (int i = 0; i < preview->UserRep->TemplateCacheCount(); ++i)
         read << QFileInfo(preview->UserRep->TemplateCacheName(i)).fileName();
@@ -224,8 +230,7 @@ TEST_F(CalcolaAnteprima, APreviewMadeWhenFirstNeededServesAsOneMadeAtStart)
     TFormPrew* made = anteprima.fatta();
     ASSERT_NE(made, nullptr);
     EXPECT_FALSE(made->isVisible());
-    for (int i = 0; i < 40; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(readAheadDone(*made));
     QStringList read;
     for (int i = 0; i < made->UserRep->TemplateCacheCount(); ++i)
         read << QFileInfo(made->UserRep->TemplateCacheName(i)).fileName();
