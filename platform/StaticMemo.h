@@ -37,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Block;
     // Lays the blocks out for the present width and font, when either changed.
     void layOut() const;
     void invalidate();

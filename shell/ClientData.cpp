@@ -494,7 +494,6 @@ void TDodedaVO::ricordaLarghezzeProprie()
         if (!byName.contains(key))
             byName.insert(key, o);
     }
-    const fc::IniFile& lingua = Language1->File();
     for (const QString& path : LanguagePaths()) {
         // "DodedaVO.<control>.<property>"
         const qsizetype first = path.indexOf(QLatin1Char('.')), second = path.indexOf(QLatin1Char('.'), first + 1);
@@ -508,16 +507,9 @@ void TDodedaVO::ricordaLarghezzeProprie()
                 continue;
             }
         }
-        // A label the translation leaves as it is keeps the measures it
-        // takes now, which its layout asks for again.
-        int own;
-        auto* label = qobject_cast<QLabel*>(w);
-        if (label && path.endsWith(QLatin1String(".Caption")) &&
-            lingua.ReadString(QStringLiteral("Translations"), path, label->text()) == label->text())
-            own = w->minimumSizeHint().width();
-        else
-            own = LarghezzaMinima(w);
-        larghezzeProprie_.insert(w, {own, w->maximumWidth()});
+        // (A window label keeps this measure for its layout while the
+        // translation leaves its text as it is.)
+        larghezzeProprie_.insert(w, {LarghezzaMinima(w), w->maximumWidth()});
     }
 }
 
