@@ -131,53 +131,75 @@ QString PictureFileTooLargeText(qint64 size)
 
 QString BitmapDataProblem(const QByteArray& b)
 {
+    // Bytes too short for the header's fields: the reader fails on them
+    // itself, before it allocates anything.
     if (b.size() < 14 + 12 || b[0] != 'B' || b[1] != 'M')
         return {};
     const quint32 offset = le(b, 10, 4);
     const quint32 header = le(b, 14, 4);
+    // The header kinds the reader lays out as their makers do: any other
+    // size it reads as the 12-byte kind, taking whatever bytes follow for
+    // sizes and depths.
+    const bool core = header == 12;
+    if (!(core || header == 40 || header == 64 || header == 108 || header == 124))
+        return QStringLiteral("Bitmap image is not valid: its header of %1 bytes is of no kind this program reads")
+            .arg(header);
+    if (!core && b.size() < 14 + 40)
+        return {};
     qint64 width = 0, height = 0;
     int bpp = 0, entry = 4;
     quint32 compression = 0, colours = 0;
-    if (header == 12) {
-        width = le(b, 18, 2);
+    if (core) {
+        width = qint16(le(b, 18, 2));
         height = qint16(le(b, 20, 2));
         bpp = int(le(b, 24, 2));
         entry = 3;
-    } else if (header >= 40 && b.size() >= 14 + 40) {
+    } else {
         width = qint32(le(b, 18, 4));
         height = qint32(le(b, 22, 4));
         bpp = int(le(b, 28, 2));
         compression = le(b, 30, 4);
         colours = le(b, 46, 4);
-    } else {
-        return {};
     }
-    if (width <= 0 || height == 0 || !(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32))
-        return {};
+    // A negative height is a bitmap stored top-down; no width, or no rows,
+    // is no picture.
+    if (width <= 0 || height == 0)
+        return QStringLiteral("Bitmap image is not valid: its header gives it %1 x %2 pixels").arg(width).arg(height);
+    const bool plain = compression == 0 && (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
+    const bool rle = (compression == 1 && bpp == 8) || (compression == 2 && bpp == 4);
+    const bool masked = compression == 3 && (bpp == 16 || bpp == 32);
+    if (!plain && !rle && !masked)
+        return QStringLiteral("Bitmap image is not valid: its pixels of %1 bits with compression %2 are of no kind this "
+                              "program reads")
+            .arg(bpp)
+            .arg(compression);
+    const qint64 tableSize = bpp <= 8 ? qint64(colours != 0 ? colours : 1u << bpp) : 0;
+    if (tableSize > 256)
+        return QStringLiteral("Bitmap image is not valid: its colour table of %1 colours is larger than 256").arg(tableSize);
     const qint64 rows = height < 0 ? -height : height;
     const QString truncated =
         QStringLiteral("Bitmap image is truncated: the file ends before the %1 x %2 pixels its header promises")
             .arg(width)
             .arg(rows);
-    // The colour masks after a short header, then the colour table.
-    qint64 tableEnd = 14 + qint64(header) + (header == 40 && compression == 3 ? 12 : header == 40 && compression == 6 ? 16 : 0);
-    if (bpp <= 8)
-        tableEnd += qint64(colours != 0 ? colours : 1u << bpp) * entry;
+    // Where the reader stands once it has read the header, the colour masks
+    // after a short header and the colour table. It reads the pixels from
+    // there, or from the pixel-data offset when that lies further on: it
+    // never goes back, so an offset inside the header or the table counts
+    // for nothing.
+    const qint64 tableEnd = 14 + qint64(header) + (masked && header < 108 ? 12 : 0) + tableSize * entry;
     if (tableEnd > b.size())
         return truncated;
-    if (compression == 0 || compression == 3 || compression == 6) {
-        const qint64 stride = (width * bpp + 31) / 32 * 4;
-        if (offset > b.size() || stride > (b.size() - qint64(offset)) / rows)
-            return truncated;
-        return {};
-    }
-    if ((compression == 1 && bpp == 8) || (compression == 2 && bpp == 4)) {
+    const qint64 start = qMax<qint64>(offset, tableEnd);
+    if (start >= b.size())
+        return truncated;
+    if (rle) {
         if (height < 0)
             return QStringLiteral("Bitmap image is not valid: a compressed bitmap must be stored bottom-up");
-        if (offset >= b.size())
-            return truncated;
-        return rleProblem(b, offset, width, rows, bpp);
+        return rleProblem(b, start, width, rows, bpp);
     }
+    const qint64 stride = (width * bpp + 31) / 32 * 4;
+    if (stride > (b.size() - start) / rows)
+        return truncated;
     return {};
 }
 
@@ -185,6 +207,35 @@ bool PictureSizeAllowed(QSize size)
 {
     return size.width() > 0 && size.height() > 0 && size.width() <= kMaxSide && size.height() <= kMaxSide
         && qint64(size.width()) * size.height() <= kMaxPixels;
+}
+
+QImage ReadPicture(const QByteArray& bytes, const char* format, QString* error)
+{
+    const auto refuse = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return QImage();
+    };
+    if (qstrcmp(format, "BMP") == 0)
+        if (const QString problem = BitmapDataProblem(bytes); !problem.isEmpty())
+            return refuse(problem);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // A bitmap stored top-down declares its height negative.
+    const QSize declared = reader.size();
+    const qint64 declaredRows = declared.height() < 0 ? -qint64(declared.height()) : declared.height();
+    if (declared.width() > 0 && declaredRows > 0
+        && (declared.width() > kMaxSide || declaredRows > kMaxSide || declared.width() * declaredRows > kMaxPixels))
+        return refuse(tooLarge(declared.width(), declaredRows));
+    QImage img;
+    if (!reader.read(&img))
+        return refuse(QString());
+    // The reader may make a picture of another size than its header said.
+    if (!PictureSizeAllowed(img.size()))
+        return refuse(tooLarge(img.width(), img.height()));
+    return img;
 }
 
 QImage DecodeJpeg(const QByteArray& bytes, QString* error) { return DecodeJpeg(bytes, PictureSizeWanted(), error); }
@@ -317,33 +368,16 @@ QImage LoadImageFile(const QString& path, QString* error, const PictureSizeWante
                          : ext == QLatin1String("ico") ? "ICO"
                          : ext == QLatin1String("png") ? "PNG"
                                                         : nullptr;
-    QImage img;
     if (!format) {
         if (error)
             *error = QStringLiteral("Cannot read picture %1").arg(path);
         return {};
     }
-    if (ext == QLatin1String("bmp")) {
-        if (const QString problem = BitmapDataProblem(bytes); !problem.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("Picture %1: %2").arg(path, problem);
-            return {};
-        }
-    }
-    QBuffer buffer(const_cast<QByteArray*>(&bytes));
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    const QSize declared = reader.size();
-    if (declared.isValid() && !PictureSizeAllowed(declared)) {
-        if (error)
-            *error = tooLarge(declared.width(), declared.height());
-        return {};
-    }
-    if (!reader.read(&img)) {
-        if (error)
-            *error = QStringLiteral("Cannot read picture %1").arg(path);
-        return {};
-    }
+    QString why;
+    QImage img = ReadPicture(bytes, format, &why);
+    if (img.isNull() && error)
+        *error = why.isEmpty() ? QStringLiteral("Cannot read picture %1").arg(path)
+                               : QStringLiteral("Picture %1: %2").arg(path, why);
     return img;
 }
 } // namespace fc

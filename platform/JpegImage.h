@@ -24,10 +24,21 @@ QString PictureFileTooLargeText(qint64 size);
 
 // Why the bytes of a bitmap (.bmp) do not hold every pixel their header
 // promises (a truncated file, a compressed stream that ends early or skips
-// pixels); empty when they do, or when they are no bitmap the check knows,
-// which the decoder then refuses itself. The decoder would leave the
+// pixels), measured from where the reader takes the pixels: the offset the
+// file gives, or the end of its header and colour table when that lies
+// further on. A bitmap the check cannot measure (no width or no rows, a
+// header, depth or compression of another kind) is refused as well. Empty
+// when the pixels are all there, and for bytes too short to hold a bitmap
+// header, which the decoder refuses itself. The decoder would leave the
 // missing pixels as whatever memory held.
 QString BitmapDataProblem(const QByteArray& bytes);
+
+// Bytes of a picture Qt's readers decode ("BMP", "ICO", "PNG"), with the
+// checks every road a picture takes shares: a bitmap must hold every pixel
+// (BitmapDataProblem), and both the size its header declares and the size
+// decoded must be allowed (PictureSizeAllowed). A null image and why in
+// error when not; why is left empty when the reader refuses the bytes.
+QImage ReadPicture(const QByteArray& bytes, const char* format, QString* error = nullptr);
 
 // A null image and the decoder's message in error when the bytes are not a
 // readable JPEG, also when they end early or their data is corrupt (the

@@ -127,15 +127,16 @@ void TPicture::LoadFromBytes(Kind kind, const QByteArray& bytes)
     QImage img;
     switch (kind) {
     case Bitmap:
-        if (const QString problem = fc::BitmapDataProblem(bytes); !problem.isEmpty())
-            throw EInvalidGraphic(problem);
-        if (!img.loadFromData(bytes, "BMP"))
-            throw EInvalidGraphic(whyNotDecoded(bytes, "BMP", QStringLiteral("Bitmap image is not valid")));
+    case Icon: {
+        const char* format = kind == Bitmap ? "BMP" : "ICO";
+        QString why;
+        img = fc::ReadPicture(bytes, format, &why);
+        if (img.isNull())
+            throw EInvalidGraphic(!why.isEmpty()    ? why
+                                  : kind == Bitmap ? whyNotDecoded(bytes, format, QStringLiteral("Bitmap image is not valid"))
+                                                   : QStringLiteral("Icon image is not valid"));
         break;
-    case Icon:
-        if (!img.loadFromData(bytes, "ICO"))
-            throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-        break;
+    }
     case Jpeg: {
         QString err;
         img = fc::DecodeJpeg(bytes, &err);
