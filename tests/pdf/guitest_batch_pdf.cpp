@@ -434,6 +434,73 @@ TEST_F(BatchPdf, FontsByNameAndBold)
     ExpectQpdfCheck(pdf);
 }
 
+// A cell is drawn in the face the print draws it in: the families by the
+// names the print resolves (whatever their case), each in its four styles.
+TEST_F(BatchPdf, FacesAsThePrintPicksThem)
+{
+    const struct {
+        const char* font;
+        TFontStyles style;
+        const char* base;
+    } cases[] = {
+        {"TIMES NEW ROMAN", 0, "Times-Roman"},
+        {"Times New Roman", fsBold, "Times-Bold"},
+        {"times new roman", fsItalic, "Times-Italic"},
+        {"Times", fsBold | fsItalic, "Times-BoldItalic"},
+        {"Liberation Serif", fsItalic | fsUnderline, "Times-Italic"},
+        {"Times-Roman", fsBold, "Times-Bold"},
+        {"ARIAL", fsItalic, "Helvetica-Oblique"},
+        {"Arial", fsBold | fsItalic, "Helvetica-BoldOblique"},
+        {"Tahoma", 0, "Helvetica"},
+        {"MS Sans Serif", fsBold, "Helvetica-Bold"},
+        {"Courier New", 0, "Courier"},
+        {"COURIER NEW", fsItalic, "Courier-Oblique"},
+        {"Liberation Mono", fsBold | fsItalic, "Courier-BoldOblique"},
+        {"FixedWidth", fsBold, "Courier-Bold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        rep_.ClearBands();
+        CellSpec spec = Text(QStringLiteral("Ventilconvettore"));
+        spec.font = QString::fromLatin1(c.font);
+        AddBand(rep_, 25, {spec})->GetCell(0)->SetFontStyle(c.style);
+        const QByteArray pdf = Export();
+        // The page's own Arial and the cell's face, as a reader finds them.
+        fc::test::PdfFile f(pdf);
+        const fc::test::ToolResult r = fc::test::RunTool(QStringLiteral("pdffonts"), {f.path()});
+        EXPECT_EQ(r.exitCode, 0);
+        QStringList faces;
+        for (const QString& line : QString::fromUtf8(r.out).split(u'\n').mid(2))
+            if (!line.trimmed().isEmpty())
+                faces << line.section(u' ', 0, 0);
+        faces.removeDuplicates();
+        faces.removeOne(QStringLiteral("Helvetica"));
+        if (QLatin1String(c.base) != QLatin1String("Helvetica"))
+            EXPECT_EQ(faces, QStringList{QString::fromLatin1(c.base)});
+        else
+            EXPECT_TRUE(faces.isEmpty()) << faces.join(u' ').toStdString();
+        EXPECT_TRUE(fc::test::PdfToText(pdf).contains(QStringLiteral("Ventilconvettore")));
+    }
+}
+
+// A face the PDF has none of is told with the template, band and cell.
+TEST_F(BatchPdf, AFontWithoutAFaceNamesTemplateBandAndCell)
+{
+    CellSpec c = Text(QStringLiteral("x"));
+    c.font = QStringLiteral("Wingdings");
+    AddBand(rep_, 25, {Text(QStringLiteral("a"))})->SetName(QStringLiteral("Testa"));
+    AddBand(rep_, 25, {Text(QStringLiteral("y")), Text(QStringLiteral("z")), c})->SetName(QStringLiteral("Prezzi"));
+    const QString target = Path(QStringLiteral("report.pdf"));
+    try {
+        ExportReportToPdf(rep_, target, QStringLiteral("/programma/Rep9Col.AR"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Report template /programma/Rep9Col.AR, band \"Prezzi\", cell 3: "
+                                              "the font \"Wingdings\" has no face in the PDF"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 TEST_F(BatchPdf, AccentedTextReadsBack)
 {
     const QString text = QStringLiteral("Velocità massima: 3 m/s – perché € 1.250,00 ±5 °C");
@@ -739,11 +806,10 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     const QString bad = Path(QStringLiteral("bad.bmp"));
     QImage dot(1, 1, QImage::Format_RGB32);
     dot.fill(Qt::black);
-    auto boldTimes = [this] {
+    auto noFace = [this] {
         CellSpec c = Text(QStringLiteral("x"));
-        c.font = QStringLiteral("Times-Roman");
-        AddBand(rep_, 25, {c});
-        rep_.GetBand(rep_.BandCount() - 1)->GetCell(0)->SetFontStyle(fsBold);
+        c.font = QStringLiteral("Wingdings");
+        AddBand(rep_, 25, {Text(QStringLiteral("y")), c})->SetName(QStringLiteral("Simboli"));
     };
     // The model reads the picture when it is named; the file is spoilt after.
     auto badPicture = [this, bad, dot] {
@@ -763,7 +829,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
         std::function<void()> spoil;
         QString message;
     } cases[] = {
-        {boldTimes, QStringLiteral("Class Times-Roman-Bold not found")},
+        {noFace, QStringLiteral("Band \"Simboli\", cell 2: the font \"Wingdings\" has no face in the PDF")},
         {badPicture, QStringLiteral("Picture \"%1\": Bitmap image is not valid").arg(bad)},
         {hugeFont, QStringLiteral("Band \"Prezzi\", cell 2: SetFontSize --invalid font size 301")},
     };
