@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontInfo>
-#include <QGuiApplication>
 #include <QPainter>
 #include <cstring>
 #include <map>
@@ -18,7 +16,6 @@
 #include "platform/Font.h"
 #include "platform/Numbers.h"
 #include "platform/ClassRegistry.h"
-#include "platform/QtTextMeasurer.h"
 #include "platform/Random.h"
 #include "platform/WaitCursor.h"
 #include "report/ARRep.h"
@@ -239,8 +236,10 @@ constexpr int kBottomY = 20;
 constexpr int kTabStopPixels = 80;
 
 // The family of the standard fonts that draws a face name (lower case):
-// 0 Courier, 1 Helvetica, 2 Times, as the print resolves the names to the
-// Liberation faces (the metric twins of the three); -1 for none.
+// 0 Courier, 1 Helvetica, 2 Times: the names the print resolves to the
+// Liberation faces (the metric twins of the three), those faces' own names
+// and the names the system's font matching gives them as metric aliases,
+// and the families of the standard fonts themselves; -1 for none.
 int StandardFamilyOf(const QString& name)
 {
     static const char* const kNames[3][12] = {
@@ -260,8 +259,7 @@ int StandardFamilyOf(const QString& name)
 // The alias of the standard font that draws a cell's font as the print
 // draws it, or an empty text when none does. The name is matched without
 // regard to case; the aliases of the standard fonts ("Times-Bold") are
-// names too, their style added to the cell's. A name the print's own table
-// does not resolve is looked up as the print's font matching finds it.
+// names too, their style added to the cell's.
 QString StandardFontOf(const QString& fontName, TFontStyles style)
 {
     static const char* const kAliases[3][4] = {
@@ -284,16 +282,7 @@ QString StandardFontOf(const QString& fontName, TFontStyles style)
             break;
         }
     }
-    int family = StandardFamilyOf(n);
-    if (family < 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        static std::map<QString, int> matched; // the system's fonts do not change while the program runs
-        auto it = matched.find(n);
-        if (it == matched.end()) {
-            const QFont font(fc::ResolveFontFamily(fontName.trimmed()));
-            it = matched.emplace(n, StandardFamilyOf(QFontInfo(font).family().toLower())).first;
-        }
-        family = it->second;
-    }
+    const int family = StandardFamilyOf(n);
     if (family < 0)
         return QString();
     return QLatin1String(kAliases[family][(bold ? 1 : 0) + (italic ? 2 : 0)]);

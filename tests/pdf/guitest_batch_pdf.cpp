@@ -2,6 +2,7 @@
 // contents, outside checks with qpdf and the poppler tools.
 
 #include <QCursor>
+#include <algorithm>
 #include <map>
 #include <QDir>
 #include <QGuiApplication>
@@ -449,6 +450,8 @@ TEST_F(BatchPdf, FacesAsThePrintPicksThem)
         {"Times", fsBold | fsItalic, "Times-BoldItalic"},
         {"Liberation Serif", fsItalic | fsUnderline, "Times-Italic"},
         {"Times-Roman", fsBold, "Times-Bold"},
+        {"Times-Italic", fsBold, "Times-BoldItalic"},
+        {"Tinos", fsBold, "Times-Bold"},
         {"ARIAL", fsItalic, "Helvetica-Oblique"},
         {"Arial", fsBold | fsItalic, "Helvetica-BoldOblique"},
         {"Tahoma", 0, "Helvetica"},
@@ -480,6 +483,42 @@ TEST_F(BatchPdf, FacesAsThePrintPicksThem)
         else
             EXPECT_TRUE(faces.isEmpty()) << faces.join(u' ').toStdString();
         EXPECT_TRUE(fc::test::PdfToText(pdf).contains(QStringLiteral("Ventilconvettore")));
+    }
+}
+
+// A TAB reaches the next stop of every 80 report pixels (60.8 points) from
+// the start of its line, in a line placed from the left, the right or the
+// middle alike; a reader finds the words apart.
+TEST_F(BatchPdf, TabsReachTheStopsOfTheLinesOwnStart)
+{
+    const QString text = QStringLiteral("Cantiere Rossi\tVia Roma 1\tBologna");
+    for (THAlign align : {ahLeft, ahRight, ahCenter}) {
+        SCOPED_TRACE(int(align));
+        rep_.ClearBands();
+        AddBand(rep_, 25, {Text(text, 600, align)});
+        const QByteArray pdf = Export();
+        ExpectQpdfCheck(pdf);
+        std::vector<fc::test::PdfWord> words = fc::test::PdfWords(pdf);
+        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.xMin < b.xMin; });
+        QStringList texts;
+        std::map<QString, double> x;
+        for (const fc::test::PdfWord& w : words) {
+            texts << w.text;
+            x[w.text] = w.xMin;
+        }
+        EXPECT_EQ(texts.join(u' '), QStringLiteral("Cantiere Rossi Via Roma 1 Bologna"));
+        // "Cantiere Rossi" is 65.57 points wide: past the first stop.
+        EXPECT_NEAR(x[QStringLiteral("Via")] - x[QStringLiteral("Cantiere")], 121.6, 0.05);
+        EXPECT_NEAR(x[QStringLiteral("Bologna")] - x[QStringLiteral("Cantiere")], 182.4, 0.05);
+        // "Bologna" (Helvetica 10: 36.69 points wide) ends within a blank of
+        // the right edge, 1 point inside the frame; centred, halfway.
+        const double end = x[QStringLiteral("Bologna")] + 36.69;
+        if (align == ahLeft)
+            EXPECT_NEAR(x[QStringLiteral("Cantiere")], 21, 0.05);
+        else if (align == ahRight)
+            EXPECT_NEAR(end, 21 + 456 - 2, 2.78);
+        else
+            EXPECT_NEAR((x[QStringLiteral("Cantiere")] - 21) * 2, 456 - 2 - (end - x[QStringLiteral("Cantiere")]), 2.78);
     }
 }
 
