@@ -22,7 +22,8 @@ struct Kind {
     const char* name;
     Builder build;
 };
-const Kind kKinds[] = {{"Rep1Vel.AR", &reportUnaVelocita}, {"Rep9Col.AR", &reportTreVelocita}, {"RepPann.AR", &reportPannello}};
+const Kind kKinds[] = {
+    {"Rep1Vel.AR", &reportUnaVelocita}, {"Rep9Col.AR", &reportTreVelocita}, {"RepPann.AR", &reportPannello}};
 
 class PastedText : public ReportsTest {
 protected:
@@ -74,12 +75,19 @@ TEST_F(PastedText, TabsSoftHyphensAndDecomposedLettersReadBackAsThePreviewShowsT
         const TARCell& cell = *bands(QStringLiteral("Riferimento")).at(0)->GetCell(0);
         const QString file = pdf();
         ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(u'\n').toStdString();
+        if (qEnvironmentVariableIsSet("FC_REPORT_PDF_OUT")) {
+            const QString out = qEnvironmentVariable("FC_REPORT_PDF_OUT") + QLatin1String(kind.name).chopped(3);
+            QFile::remove(out + QStringLiteral("-pasted.pdf"));
+            QFile::copy(file, out + QStringLiteral("-pasted.pdf"));
+            form.grab().toImage().save(out + QStringLiteral("-pasted.png"));
+        }
 
         // The words of the reference's row, from the left (a reader's own
         // order may take a wide gap for a column's edge).
         std::vector<fc::test::PdfWord> words = fc::test::PdfWordsOfFile(file);
-        const auto head = std::find_if(words.begin(), words.end(),
-                                       [](const auto& w) { return w.page == 1 && w.text == QLatin1String("Riferimento:"); });
+        const auto head = std::find_if(words.begin(), words.end(), [](const auto& w) {
+            return w.page == 1 && w.text == QLatin1String("Riferimento:");
+        });
         ASSERT_NE(head, words.end());
         std::vector<fc::test::PdfWord> row;
         for (const fc::test::PdfWord& w : words)
@@ -99,7 +107,8 @@ TEST_F(PastedText, TabsSoftHyphensAndDecomposedLettersReadBackAsThePreviewShowsT
         const QFontMetrics metrics(fc::ToQFont(font));
         const QString line = cell.S();
         for (const char* word : {"Via", "Bologna"}) {
-            const auto it = std::find_if(row.begin(), row.end(), [&](const auto& w) { return w.text == QLatin1String(word); });
+            const auto it =
+                std::find_if(row.begin(), row.end(), [&](const auto& w) { return w.text == QLatin1String(word); });
             ASSERT_NE(it, row.end()) << word;
             const double preview = metrics.horizontalAdvance(line.left(line.indexOf(QLatin1String(word)))) * 0.76;
             EXPECT_NEAR(it->xMin - row[0].xMin, preview, 1.0) << word;
@@ -139,10 +148,10 @@ TEST_F(PastedText, TemplateFontsGiveThePrintsFaceOrNameTheirCell)
         ASSERT_TRUE(kind.build(in, form));
         const QString none = pdf();
         ASSERT_EQ(dialogs.messages().size(), 1);
-        EXPECT_TRUE(dialogs.messages()[0].contains(QStringLiteral("Report template %1, band \"Riferimento\", cell 1: "
-                                                                  "the font \"WINGDINGS\" has no face in the PDF")
-                                                       .arg(QDir::toNativeSeparators(pf.file(QLatin1String(kind.name))))))
-            << dialogs.messages()[0].toStdString();
+        const QString told = QStringLiteral("Report template %1, band \"Riferimento\", cell 1: "
+                                            "the font \"WINGDINGS\" has no face in the PDF")
+                                 .arg(QDir::toNativeSeparators(pf.file(QLatin1String(kind.name))));
+        EXPECT_TRUE(dialogs.messages()[0].contains(told)) << dialogs.messages()[0].toStdString();
         EXPECT_FALSE(QFile::exists(none));
         dialogs.clear();
         pf.write(QLatin1String(kind.name), fc::test::readFile(sourceData(QLatin1String(kind.name))));
