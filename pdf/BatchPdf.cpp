@@ -3,16 +3,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "PdfDoc.h"
+#include "PdfFonts.h"
 #include "PdfImages.h"
 #include "PdfQtImage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/Font.h"
 #include "platform/Numbers.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Random.h"
 #include "platform/WaitCursor.h"
 #include "report/ARRep.h"
@@ -227,13 +230,85 @@ constexpr double kVertScale = 0.79;
 // the same 20 points from the paper's edge below as above.
 constexpr int kTopY = 822;
 constexpr int kBottomY = 20;
+// The screen lays a TAB out to the next stop of every 80 pixels from the
+// start of the line (Qt's default, as the preview and the print draw a
+// line at a point).
+constexpr int kTabStopPixels = 80;
+
+// The family of the standard fonts that draws a face name (lower case):
+// 0 Courier, 1 Helvetica, 2 Times: the names the print resolves to the
+// Liberation faces (the metric twins of the three), those faces' own names
+// and the names the system's font matching gives them as metric aliases,
+// and the families of the standard fonts themselves; -1 for none.
+int StandardFamilyOf(const QString& name)
+{
+    static const char* const kNames[3][12] = {
+        {"courier new", "courier", "fixedsys", "liberation mono", "cousine", "nimbus mono ps", "nimbus mono l",
+         "fixedwidth"},
+        {"", "arial", "helvetica", "liberation sans", "arimo", "nimbus sans", "nimbus sans l", "ms sans serif",
+         "tahoma", "verdana", "ms shell dlg", "ms shell dlg 2"},
+        {"times new roman", "times", "ms serif", "liberation serif", "tinos", "nimbus roman", "nimbus roman no9 l"},
+    };
+    for (int family = 0; family < 3; ++family)
+        for (const char* n : kNames[family])
+            if (n && name == QLatin1String(n))
+                return family;
+    return -1;
+}
+
+// The alias of the standard font that draws a cell's font as the print
+// draws it, or an empty text when none does. The name is matched without
+// regard to case; the aliases of the standard fonts ("Times-Bold") are
+// names too, their style added to the cell's.
+QString StandardFontOf(const QString& fontName, TFontStyles style)
+{
+    static const char* const kAliases[3][4] = {
+        {"FixedWidth", "FixedWidth-Bold", "FixedWidth-Italic", "FixedWidth-BoldItalic"},
+        {"Arial", "Arial-Bold", "Arial-Italic", "Arial-BoldItalic"},
+        {"Times-Roman", "Times-Bold", "Times-Italic", "Times-BoldItalic"},
+    };
+    bool bold = style & fsBold, italic = style & fsItalic;
+    QString n = fontName.trimmed().toLower();
+    const struct {
+        const char* suffix;
+        bool bold, italic;
+    } kStyles[] = {{"-bolditalic", true, true}, {"-boldoblique", true, true}, {"-bold", true, false},
+                   {"-italic", false, true},    {"-oblique", false, true},   {"-roman", false, false}};
+    for (const auto& st : kStyles) {
+        if (n.endsWith(QLatin1String(st.suffix)) && StandardFamilyOf(n.chopped(qsizetype(strlen(st.suffix)))) >= 0) {
+            n.chop(qsizetype(strlen(st.suffix)));
+            bold = bold || st.bold;
+            italic = italic || st.italic;
+            break;
+        }
+    }
+    const int family = StandardFamilyOf(n);
+    if (family < 0)
+        return QString();
+    return QLatin1String(kAliases[family][(bold ? 1 : 0) + (italic ? 2 : 0)]);
+}
+
+// The text of a cell as the page draws it: letters pasted as a base letter
+// and its marks composed, as the screen shapes them (nothing below U+0300
+// composes or decomposes).
+QString ComposedText(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
+}
 
 int HorzPoints(int pixels) { return int(fc::Round(pixels * kHorzScale)); }
 int VertPoints(int pixels) { return int(fc::Round(pixels * kVertScale)); }
 
 class ReportPdfWriter {
 public:
-    explicit ReportPdfWriter(TPdfDoc& doc) : doc_(doc), canvas_(doc.GetCanvas()) {}
+    ReportPdfWriter(TPdfDoc& doc, const QString& templateName)
+        : doc_(doc), canvas_(doc.GetCanvas()), templateName_(templateName)
+    {
+        canvas_->Attribute()->SetTabStops(float(kTabStopPixels * kHorzScale));
+    }
 
     void DrawReport(const TARRep& rep)
     {
@@ -272,23 +347,18 @@ private:
     void DrawPdfCell(const TARBand& band, int index)
     {
         const TARCell& cell = *band.GetCell(index);
-        QString fontName = cell.FontName();
-        if (cell.FontStyle() & fsBold)
-            fontName += QStringLiteral("-Bold");
         // A size the canvas refuses is told with the cell that has it.
         if (!TPdfCanvasAttribute::FontSizeInRange(float(cell.FontSize())))
-            throw EPdfInvalidValue(QStringLiteral("Band \"%1\", cell %2: SetFontSize --invalid font size %3")
-                                       .arg(band.Name())
-                                       .arg(index + 1)
-                                       .arg(cell.FontSize()));
-        canvas_->SetFont(fontName, float(cell.FontSize()));
+            throw EPdfInvalidValue(CellPlace(band, index) + QStringLiteral("SetFontSize --invalid font size %1")
+                                                                .arg(cell.FontSize()));
+        canvas_->SetFont(FontOf(band, index), float(cell.FontSize()));
 
         const int left = band.CellLeft(index);
         const int x = HorzPoints(left) + 21;
         const int w = HorzPoints(band.CellRight(index) - left);
         const int fontSize = cell.FontSize();
         int off = fontSize;
-        const QString s = cell.S();
+        const QString s = ComposedText(cell.S());
 
         // Each line of the text (CR, LF or CR LF end one) is wrapped to the
         // cell's width less 1 point at either side, so that a line ends as
@@ -309,6 +379,35 @@ private:
 
         DrawPicture(cell, x);
         DrawPdfCellBorders(band, index);
+    }
+
+    // Where a cell is, for a message: the template when known, the band
+    // and the cell (from 1).
+    QString CellPlace(const TARBand& band, int index) const
+    {
+        const QString cell = QStringLiteral("band \"%1\", cell %2: ").arg(band.Name(), QString::number(index + 1));
+        if (templateName_.isEmpty())
+            return u'B' + cell.mid(1);
+        return QStringLiteral("Report template %1, ").arg(QDir::toNativeSeparators(templateName_)) + cell;
+    }
+
+    // The font a cell is drawn in. A name with "-Bold" added for a bold
+    // cell that is registered as it is ("Arial-Bold" in any case) keeps
+    // its own font object, as it always had; any other is drawn in the
+    // standard font of the face the print uses.
+    QString FontOf(const TARBand& band, int index)
+    {
+        const TARCell& cell = *band.GetCell(index);
+        QString name = cell.FontName();
+        if (cell.FontStyle() & fsBold)
+            name += QStringLiteral("-Bold");
+        if (!(cell.FontStyle() & fsItalic) && fc::GetClass<TPdfFontClass>(name))
+            return name;
+        const QString standard = StandardFontOf(cell.FontName(), cell.FontStyle());
+        if (standard.isEmpty())
+            throw EPdfInvalidValue(CellPlace(band, index) +
+                                   QStringLiteral("the font \"%1\" has no face in the PDF").arg(cell.FontName()));
+        return standard;
     }
 
     struct LoadedPicture {
@@ -392,7 +491,8 @@ private:
             blanks = (m - len) / 2;
         if (blanks > 0)
             line.prepend(QString(blanks, u' '));
-        canvas_->TextOut(x, y, line);
+        // The tab stops count from the line's own start, after the blanks.
+        canvas_->TextOut(x, y, line, qMax(blanks, 0));
     }
 
     // The first cell of the band with that left edge and width, as a span
@@ -465,6 +565,7 @@ private:
 
     TPdfDoc& doc_;
     TPdfCanvas* canvas_;
+    QString templateName_;
     const TARRep* rep_ = nullptr;
     int bandIndex_ = 0; // of the band being drawn, in rep_
     int y_ = kTopY;
@@ -474,7 +575,7 @@ private:
 
 } // namespace
 
-void ExportReportToPdf(const TARRep& Rep, const QString& FileName)
+void ExportReportToPdf(const TARRep& Rep, const QString& FileName, const QString& TemplateName)
 {
     fc::WaitCursor wait; // until the export ends, whatever way
     const QString shownName = QDir::toNativeSeparators(FileName);
@@ -487,7 +588,7 @@ void ExportReportToPdf(const TARRep& Rep, const QString& FileName)
     TPdfDoc doc;
     doc.NewDoc();
     doc.AddPage();
-    ReportPdfWriter(doc).DrawReport(Rep);
+    ReportPdfWriter(doc, TemplateName).DrawReport(Rep);
 
     try {
         doc.SaveToStream(file);

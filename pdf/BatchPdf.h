@@ -11,9 +11,11 @@ class TARRep;
 
 // Writes the report to FileName, replacing the file only when the whole
 // document has been written; any error (file, font, picture) is raised and
-// leaves an existing file as it was. fc::pdf::RegisterPdfClasses() must have
-// run.
-void ExportReportToPdf(const TARRep& Rep, const QString& FileName);
+// leaves an existing file as it was. A cell whose font or size the PDF cannot
+// draw is named in the message by its band and cell, and by TemplateName (the
+// template file the report was filled from) when given.
+// fc::pdf::RegisterPdfClasses() must have run.
+void ExportReportToPdf(const TARRep& Rep, const QString& FileName, const QString& TemplateName = QString());
 
 namespace fc::pdf {
 // The converter's word-wrap rule: a CR after the last break character (TAB,

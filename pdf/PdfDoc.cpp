@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFileDevice>
+#include <cmath>
 #include <functional>
 
 #include "PdfFonts.h"
@@ -561,6 +562,36 @@ void TPdfCanvasAttribute::SetLeading(float Value)
         FLeading = Value;
 }
 
+void TPdfCanvasAttribute::SetTabStops(float Value)
+{
+    if (!(Value >= 0))
+        throw EPdfInvalidValue(QStringLiteral("SetTabStops --invalid tab stops"));
+    FTabStops = Value;
+}
+
+float TPdfCanvasAttribute::Advance(const QString& Text, int Pos, int Len, float X) const
+{
+    static const QString kBlank(QStringLiteral(" "));
+    const bool tab = Text.at(Pos - 1) == u'\t';
+    if (tab && FTabStops > 0) {
+        // To the next stop: a TAB that starts on one goes on to the next,
+        // so that it always shows as a gap. A start that the sums of
+        // single-precision widths leave a hair short of a stop is on it.
+        return (std::floor(X / FTabStops + 1e-4f) + 1) * FTabStops - X;
+    }
+    // Without tab stops a TAB is drawn as a blank.
+    float w = float(tab ? FFont->GetCharWidth(kBlank, 1) : FFont->GetCharWidth(Text, Pos)) * FFontSize / 1000;
+    if (FHorizontalScaling != 100)
+        w = float(FHorizontalScaling) * w / 100;
+    if (w > 0)
+        w = w + FCharSpace;
+    else
+        w = 0;
+    if ((tab || Text.at(Pos - 1) == QLatin1Char(' ')) && FWordSpace > 0 && Pos != Len)
+        w = w + FWordSpace;
+    return w;
+}
+
 int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
 {
     if (!FFont)
@@ -569,16 +600,7 @@ int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizet
     int count = 0;
     const int len = int(To);
     for (int i = int(From) + 1; i <= len; ++i) {
-        float w = float(FFont->GetCharWidth(Text, i)) * FFontSize / 1000;
-        if (FHorizontalScaling != 100)
-            w = float(FHorizontalScaling) * w / 100;
-        if (w > 0)
-            w = w + FCharSpace;
-        else
-            w = 0;
-        if (Text.at(i - 1) == QLatin1Char(' ') && FWordSpace > 0 && i != len)
-            w = w + FWordSpace;
-        total = total + w;
+        total = total + Advance(Text, i, len, total);
         if (total > Width)
             break;
         ++count;
@@ -639,7 +661,54 @@ void TPdfCanvas::EndText() { WriteContent("ET\n"); }
 
 void TPdfCanvas::MoveTextPoint(double X, double Y) { WriteOperator({X, Y}, "Td"); }
 
-void TPdfCanvas::ShowText(const QString& Text)
+void TPdfCanvas::ShowText(const QString& Text, qsizetype TabOrigin)
+{
+    // A soft hyphen only marks where a word may be hyphenated: the screen
+    // shows nothing for it, and neither does the page.
+    QString shown = Text;
+    shown.remove(QChar(0x00AD));
+    const qsizetype n = shown.size();
+    if (!shown.contains(u'\t'))
+        return ShowRun(shown);
+    if (!FAttr->Font() || FAttr->TabStops() <= 0)
+        return ShowRun(shown.replace(u'\t', u' '));
+    // Each TAB moves the text on to the next tab stop, counted from the
+    // character at TabOrigin, as the same line is laid out on the screen.
+    const int len = int(n);
+    float x = 0;
+    for (qsizetype i = 0; i < qMin(TabOrigin, n); ++i)
+        x -= FAttr->Advance(shown, int(i) + 1, len, 0);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const float w = FAttr->Advance(shown, int(i) + 1, len, x);
+        x += w;
+        if (shown.at(i) != u'\t')
+            continue;
+        if (i > start)
+            ShowRun(shown.mid(start, i - start));
+        ShowTab(w);
+        start = i + 1;
+    }
+    if (start < n)
+        ShowRun(shown.mid(start));
+}
+
+// A TAB as a blank, so that a reader copying the text finds the words
+// apart, moved on to where the TAB ends (the content sets no character or
+// word spacing, so the blank advances by its glyph's width alone).
+void TPdfCanvas::ShowTab(float Width)
+{
+    const float size = FAttr->FontSize();
+    if (size <= 0) {
+        WriteContent("( ) Tj\n");
+        return;
+    }
+    // In thousandths of the font size, as the widths are.
+    const int blank = FAttr->Font()->GetCharWidth(QStringLiteral(" "), 1);
+    WriteContent("[( ) " + QByteArray::number(blank - qRound(1000 * Width / size)) + "] TJ\n");
+}
+
+void TPdfCanvas::ShowRun(const QString& Text)
 {
     if (auto* font = dynamic_cast<TPdfType1Font*>(FAttr->Font()); font && FCurrentPage && FContents) {
         for (qsizetype i = 0; i < Text.size(); ++i) {
@@ -772,11 +841,11 @@ void TPdfCanvas::SetFont(const QString& Name, float Size)
     FAttr->SetFontSize(Size);
 }
 
-void TPdfCanvas::TextOut(double X, double Y, const QString& Text)
+void TPdfCanvas::TextOut(double X, double Y, const QString& Text, qsizetype TabOrigin)
 {
     BeginText();
     MoveTextPoint(X, Y);
-    ShowText(Text);
+    ShowText(Text, TabOrigin);
     EndText();
 }
 

@@ -183,6 +183,11 @@ public:
     void SetFont(TPdfFont* Value) { FFont = Value; }
     void SetHorizontalScaling(quint16 Value); // 10 to 300
     void SetLeading(float Value);            // 0 to 300
+    // The distance of the tab stops, in points from the start of the text
+    // shown: a TAB reaches the next stop after the text before it, as the
+    // screen lays out a line. 0 (the default): a TAB takes a blank's width.
+    float TabStops() const { return FTabStops; }
+    void SetTabStops(float Value);           // 0 or more
 
     // How many leading characters of Text fit Width points with the font.
     int MeasureText(const QString& Text, float Width) const { return MeasureText(Text, 0, Text.size(), Width); }
@@ -191,6 +196,11 @@ public:
 
     static bool FontSizeInRange(float Value) { return Value >= 0 && Value <= 300; }
 
+    // The points the character at Pos (1-based) of Text takes in a text of
+    // Len characters, when the text before it, from the start of the text
+    // shown, takes X points.
+    float Advance(const QString& Text, int Pos, int Len, float X) const;
+
 private:
     float FWordSpace = 0;
     float FCharSpace = 0;
@@ -198,6 +208,7 @@ private:
     TPdfFont* FFont = nullptr;
     float FLeading = 0;
     quint16 FHorizontalScaling = 0;
+    float FTabStops = 0;
 };
 
 class TPdfCanvas {
@@ -222,7 +233,10 @@ public:
     void BeginText();
     void EndText();
     void MoveTextPoint(double X, double Y);
-    void ShowText(const QString& Text);
+    // Text from the current point; the tab stops count from the character
+    // at TabOrigin (0-based), the characters before it (blanks that align
+    // the text) reaching back from there.
+    void ShowText(const QString& Text, qsizetype TabOrigin = 0);
     void PaintXObject(const QString& Name);
 
     void SetPage(TPdfDictionary* Page);
@@ -230,7 +244,7 @@ public:
     // Forgets the current page without saving its state (the document is gone).
     void ForgetPage();
     void SetFont(const QString& Name, float Size);
-    void TextOut(double X, double Y, const QString& Text);
+    void TextOut(double X, double Y, const QString& Text, qsizetype TabOrigin = 0);
     void DrawXObject(double X, double Y, double Width, double Height, const QString& Name);
     int MeasureText(const QString& Text, float Width) const { return FAttr->MeasureText(Text, Width); }
     int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
@@ -240,7 +254,9 @@ public:
 
 private:
     void WriteContent(const QByteArray& S);
+    void ShowRun(const QString& Text);
     void ShowMixedText(TPdfType1Font& Font, const QString& Text);
+    void ShowTab(float Width);
     // Operands, each followed by a blank, then the operator and a newline.
     void WriteOperator(std::initializer_list<double> Operands, const char* Operator);
     TPdfStream* FContents = nullptr;

@@ -241,10 +241,34 @@ void TARPrinter::PrinterSetup()
 QString ar::FileNameThatFits(const QString& stem, const QString& extension)
 {
     constexpr qsizetype kNameMax = 255; // bytes, as the Linux file systems hold
-    QString s = stem;
-    while (!s.isEmpty() && QFile::encodeName(s + extension).size() > kNameMax)
-        s.chop(s.size() >= 2 && s.at(s.size() - 1).isLowSurrogate() && s.at(s.size() - 2).isHighSurrogate() ? 2 : 1);
-    return s + extension;
+    qsizetype room = kNameMax - QFile::encodeName(extension).size();
+    // The stem's characters are added up in one pass, each by the bytes it
+    // takes, until the next would not fit: a surrogate pair is one
+    // character of four bytes, and a half alone is measured as it is
+    // encoded.
+    qsizetype end = 0;
+    const qsizetype n = stem.size();
+    while (end < n) {
+        const char16_t u = stem.at(end).unicode();
+        qsizetype units = 1, bytes;
+        if (u < 0x80) {
+            bytes = 1;
+        } else if (u < 0x800) {
+            bytes = 2;
+        } else if (QChar::isHighSurrogate(u) && end + 1 < n && stem.at(end + 1).isLowSurrogate()) {
+            units = 2;
+            bytes = 4;
+        } else if (QChar::isSurrogate(u)) {
+            bytes = QFile::encodeName(stem.mid(end, 1)).size();
+        } else {
+            bytes = 3;
+        }
+        if (bytes > room)
+            break;
+        room -= bytes;
+        end += units;
+    }
+    return stem.left(end) + extension;
 }
 
 void TARPrinter::Print()

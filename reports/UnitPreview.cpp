@@ -201,7 +201,7 @@ void TFormPrew::ConvToRTFClick()
         }
         UserRep->CheckNotInUse();
         TARGridRep::UseScope inUse(*UserRep);
-        ExportReportToPdf(*UserRep->Rep(), name);
+        ExportReportToPdf(*UserRep->Rep(), name, UserRep->Path());
         return;
     }
 }

@@ -2,6 +2,7 @@
 // contents, outside checks with qpdf and the poppler tools.
 
 #include <QCursor>
+#include <algorithm>
 #include <map>
 #include <QDir>
 #include <QGuiApplication>
@@ -434,6 +435,111 @@ TEST_F(BatchPdf, FontsByNameAndBold)
     ExpectQpdfCheck(pdf);
 }
 
+// A cell is drawn in the face the print draws it in: the families by the
+// names the print resolves (whatever their case), each in its four styles.
+TEST_F(BatchPdf, FacesAsThePrintPicksThem)
+{
+    const struct {
+        const char* font;
+        TFontStyles style;
+        const char* base;
+    } cases[] = {
+        {"TIMES NEW ROMAN", 0, "Times-Roman"},
+        {"Times New Roman", fsBold, "Times-Bold"},
+        {"times new roman", fsItalic, "Times-Italic"},
+        {"Times", fsBold | fsItalic, "Times-BoldItalic"},
+        {"Liberation Serif", fsItalic | fsUnderline, "Times-Italic"},
+        {"Times-Roman", fsBold, "Times-Bold"},
+        {"Times-Italic", fsBold, "Times-BoldItalic"},
+        {"Tinos", fsBold, "Times-Bold"},
+        {"ARIAL", fsItalic, "Helvetica-Oblique"},
+        {"Arial", fsBold | fsItalic, "Helvetica-BoldOblique"},
+        {"Tahoma", 0, "Helvetica"},
+        {"MS Sans Serif", fsBold, "Helvetica-Bold"},
+        {"Courier New", 0, "Courier"},
+        {"COURIER NEW", fsItalic, "Courier-Oblique"},
+        {"Liberation Mono", fsBold | fsItalic, "Courier-BoldOblique"},
+        {"FixedWidth", fsBold, "Courier-Bold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        rep_.ClearBands();
+        CellSpec spec = Text(QStringLiteral("Ventilconvettore"));
+        spec.font = QString::fromLatin1(c.font);
+        AddBand(rep_, 25, {spec})->GetCell(0)->SetFontStyle(c.style);
+        const QByteArray pdf = Export();
+        // The page's own Arial and the cell's face, as a reader finds them.
+        fc::test::PdfFile f(pdf);
+        const fc::test::ToolResult r = fc::test::RunTool(QStringLiteral("pdffonts"), {f.path()});
+        EXPECT_EQ(r.exitCode, 0);
+        QStringList faces;
+        for (const QString& line : QString::fromUtf8(r.out).split(u'\n').mid(2))
+            if (!line.trimmed().isEmpty())
+                faces << line.section(u' ', 0, 0);
+        faces.removeDuplicates();
+        faces.removeOne(QStringLiteral("Helvetica"));
+        if (QLatin1String(c.base) != QLatin1String("Helvetica"))
+            EXPECT_EQ(faces, QStringList{QString::fromLatin1(c.base)});
+        else
+            EXPECT_TRUE(faces.isEmpty()) << faces.join(u' ').toStdString();
+        EXPECT_TRUE(fc::test::PdfToText(pdf).contains(QStringLiteral("Ventilconvettore")));
+    }
+}
+
+// A TAB reaches the next stop of every 80 report pixels (60.8 points) from
+// the start of its line, in a line placed from the left, the right or the
+// middle alike; a reader finds the words apart.
+TEST_F(BatchPdf, TabsReachTheStopsOfTheLinesOwnStart)
+{
+    const QString text = QStringLiteral("Cantiere Rossi\tVia Roma 1\tBologna");
+    for (THAlign align : {ahLeft, ahRight, ahCenter}) {
+        SCOPED_TRACE(int(align));
+        rep_.ClearBands();
+        AddBand(rep_, 25, {Text(text, 600, align)});
+        const QByteArray pdf = Export();
+        ExpectQpdfCheck(pdf);
+        std::vector<fc::test::PdfWord> words = fc::test::PdfWords(pdf);
+        std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.xMin < b.xMin; });
+        QStringList texts;
+        std::map<QString, double> x;
+        for (const fc::test::PdfWord& w : words) {
+            texts << w.text;
+            x[w.text] = w.xMin;
+        }
+        EXPECT_EQ(texts.join(u' '), QStringLiteral("Cantiere Rossi Via Roma 1 Bologna"));
+        // "Cantiere Rossi" is 65.57 points wide: past the first stop.
+        EXPECT_NEAR(x[QStringLiteral("Via")] - x[QStringLiteral("Cantiere")], 121.6, 0.05);
+        EXPECT_NEAR(x[QStringLiteral("Bologna")] - x[QStringLiteral("Cantiere")], 182.4, 0.05);
+        // "Bologna" (Helvetica 10: 36.69 points wide) ends within a blank of
+        // the right edge, 1 point inside the frame; centred, halfway.
+        const double end = x[QStringLiteral("Bologna")] + 36.69;
+        if (align == ahLeft)
+            EXPECT_NEAR(x[QStringLiteral("Cantiere")], 21, 0.05);
+        else if (align == ahRight)
+            EXPECT_NEAR(end, 21 + 456 - 2, 2.78);
+        else
+            EXPECT_NEAR((x[QStringLiteral("Cantiere")] - 21) * 2, 456 - 2 - (end - x[QStringLiteral("Cantiere")]), 2.78);
+    }
+}
+
+// A face the PDF has none of is told with the template, band and cell.
+TEST_F(BatchPdf, AFontWithoutAFaceNamesTemplateBandAndCell)
+{
+    CellSpec c = Text(QStringLiteral("x"));
+    c.font = QStringLiteral("Wingdings");
+    AddBand(rep_, 25, {Text(QStringLiteral("a"))})->SetName(QStringLiteral("Testa"));
+    AddBand(rep_, 25, {Text(QStringLiteral("y")), Text(QStringLiteral("z")), c})->SetName(QStringLiteral("Prezzi"));
+    const QString target = Path(QStringLiteral("report.pdf"));
+    try {
+        ExportReportToPdf(rep_, target, QStringLiteral("/programma/Rep9Col.AR"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Report template /programma/Rep9Col.AR, band \"Prezzi\", cell 3: "
+                                              "the font \"Wingdings\" has no face in the PDF"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 TEST_F(BatchPdf, AccentedTextReadsBack)
 {
     const QString text = QStringLiteral("Velocità massima: 3 m/s – perché € 1.250,00 ±5 °C");
@@ -739,11 +845,10 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
     const QString bad = Path(QStringLiteral("bad.bmp"));
     QImage dot(1, 1, QImage::Format_RGB32);
     dot.fill(Qt::black);
-    auto boldTimes = [this] {
+    auto noFace = [this] {
         CellSpec c = Text(QStringLiteral("x"));
-        c.font = QStringLiteral("Times-Roman");
-        AddBand(rep_, 25, {c});
-        rep_.GetBand(rep_.BandCount() - 1)->GetCell(0)->SetFontStyle(fsBold);
+        c.font = QStringLiteral("Wingdings");
+        AddBand(rep_, 25, {Text(QStringLiteral("y")), c})->SetName(QStringLiteral("Simboli"));
     };
     // The model reads the picture when it is named; the file is spoilt after.
     auto badPicture = [this, bad, dot] {
@@ -763,7 +868,7 @@ TEST_F(BatchPdf, FailuresLeaveTheOldFileAndRestoreTheCursor)
         std::function<void()> spoil;
         QString message;
     } cases[] = {
-        {boldTimes, QStringLiteral("Class Times-Roman-Bold not found")},
+        {noFace, QStringLiteral("Band \"Simboli\", cell 2: the font \"Wingdings\" has no face in the PDF")},
         {badPicture, QStringLiteral("Picture \"%1\": Bitmap image is not valid").arg(bad)},
         {hugeFont, QStringLiteral("Band \"Prezzi\", cell 2: SetFontSize --invalid font size 301")},
     };

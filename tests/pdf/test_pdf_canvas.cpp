@@ -201,7 +201,9 @@ TEST_F(PdfCanvasTest, MeasureText)
         {"A A", 16.2f, 5, 0, 100, 2},      // word space after an inner blank
         {"A ", 9.5f, 5, 0, 100, 2},        // but never after a trailing one
         {"AAA", 22, 0, 1, 100, 2},         // char space after each: 3 x 7.67 > 22
-        {"AA\tA", 23.1f, 0, 1, 100, 4},    // a TAB has no width and gets no char space
+        {"AA\tA", 26.8f, 0, 1, 100, 4},    // without tab stops a TAB is a blank: 3 x 7.67 + 3.78
+        {"AA\tA", 26.7f, 0, 1, 100, 3},
+        {"A\tA", 20, 5, 0, 100, 2},        // and takes the word space of one
         {"AAAA", 13.4f, 0, 0, 50, 4},      // half width: 4 x 3.335
     };
     for (const auto& c : cases) {
@@ -218,4 +220,65 @@ TEST_F(PdfCanvasTest, MeasureText)
     EXPECT_EQ(canvas->MeasureText(QStringLiteral("\u4E2D\u4E2D"), 11.2f), 2);
     EXPECT_EQ(canvas->MeasureText(QStringLiteral("\u4E2D\u4E2D"), 11.1f), 1);
     EXPECT_EQ(canvas->MeasureText(QStringLiteral("\u20AC"), 5.56f), 1);
+}
+
+// With tab stops a TAB reaches the next stop after the text before it,
+// counted from where the measured text starts; one that ends on a stop
+// goes on to the next. Soft hyphens take no width.
+TEST_F(PdfCanvasTest, TabsReachTheNextStop)
+{
+    TPdfCanvasAttribute* a = canvas->Attribute(); // Helvetica 10: "A" 6.67
+    a->SetTabStops(60.8f);
+    const struct {
+        const char* text;
+        float width;
+        int fits;
+    } cases[] = {
+        {"\t", 60.8f, 1},
+        {"\t", 60.7f, 0},
+        {"A\tA", 67.5f, 3},            // the second "A" at 60.8, 6.67 wide
+        {"A\tA", 67.4f, 2},
+        {"AAAAAAAAA\tA", 67.5f, 11},   // nine "A" end at 60.03: the TAB is 0.77 wide
+        {"AAAAAAAAA\tA", 67.4f, 10},
+        {"A\t\tA", 128.3f, 4},         // two stops on
+        {"A\t\tA", 128.2f, 3},
+        {"A\xAD\tA", 67.5f, 4},        // a soft hyphen has no width
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(canvas->MeasureText(QString::fromLatin1(c.text), c.width), c.fits) << c.text << " " << c.width;
+    // Measured in place, the stops count from the start of the part measured.
+    const QString t = QStringLiteral("AA\tA");
+    EXPECT_EQ(canvas->MeasureText(t, 1, t.size(), 67.5f), 3);
+    EXPECT_THROW(a->SetTabStops(-1), EPdfInvalidValue);
+    a->SetTabStops(0);
+}
+
+// A TAB is written as a blank moved on to its stop, the text before and
+// after it as it is; blanks before the tab origin (those that align a
+// line) do not count for the stops. A soft hyphen is not written.
+TEST_F(PdfCanvasTest, TabsAndSoftHyphensAsTheyAreShown)
+{
+    canvas->Attribute()->SetTabStops(60.8f);
+    const struct {
+        QString text;
+        qsizetype origin;
+        const char* written;
+    } cases[] = {
+        // 278 - 1000 x (60.8 - 6.67) / 10
+        {QStringLiteral("A\tB"), 0, "(A) Tj\n[( ) -5135] TJ\n(B) Tj\n"},
+        {QStringLiteral("\tB"), 0, "[( ) -5802] TJ\n(B) Tj\n"},
+        {QStringLiteral("  A\tB"), 2, "(  A) Tj\n[( ) -5135] TJ\n(B) Tj\n"},
+        {QStringLiteral("Ventil\u00ADconvettore"), 0, "(Ventilconvettore) Tj\n"},
+        {QStringLiteral("A\u00AD\tB"), 0, "(A) Tj\n[( ) -5135] TJ\n(B) Tj\n"},
+    };
+    for (const auto& c : cases) {
+        canvas->Contents()->Stream().clear();
+        canvas->ShowText(c.text, c.origin);
+        EXPECT_EQ(content(), QByteArray(c.written)) << c.text.toStdString();
+    }
+    // Without tab stops a TAB is drawn as the blank it is measured as.
+    canvas->Attribute()->SetTabStops(0);
+    canvas->Contents()->Stream().clear();
+    canvas->ShowText(QStringLiteral("A\tB"));
+    EXPECT_EQ(content(), QByteArray("(A B) Tj\n"));
 }

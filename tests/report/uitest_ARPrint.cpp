@@ -1,6 +1,7 @@
 // Printing the page store: the printed page has the size and place of the
 // preview page on a device of any resolution, a real QPrinter writing PDF
 // included.
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -474,6 +475,29 @@ TEST(FileNames, CutToWholeCharactersWithinTheLimit)
         EXPECT_EQ(got, c.name) << c.stem.size();
         EXPECT_LE(got.toUtf8().size(), 255);
         EXPECT_FALSE(got.toUtf8().contains("\xEF\xBF\xBD")) << "half a character";
+    }
+}
+
+// A reference as long as a cell holds (32,767 letters, two bytes each in
+// UTF-8) is cut in one pass: the name is there at once, 125 whole letters.
+TEST(FileNames, ALongCyrillicNameIsCutInOnePass)
+{
+    const QString stem = QString(32767, u'\u0416');
+    QElapsedTimer timer;
+    timer.start();
+    const QString got = ar::FileNameThatFits(stem, QStringLiteral(".pdf"));
+    const qint64 ms = timer.elapsed();
+    EXPECT_EQ(got, QString(125, u'\u0416') + ".pdf");
+    // A name cut letter by letter, encoded anew each time, takes seconds.
+    EXPECT_LT(ms, 250);
+    // A three-byte letter that would end on byte 252, 253 or 254 stays
+    // only when it ends within the limit.
+    for (int ascii = 0; ascii < 4; ++ascii) {
+        const QString s = QString(ascii, u'a') + QString(100, u'\u20AC');
+        const QString cut = ar::FileNameThatFits(s, QStringLiteral(".pdf"));
+        EXPECT_LE(cut.toUtf8().size(), 255);
+        EXPECT_GT(cut.toUtf8().size(), 255 - 3);
+        EXPECT_TRUE(s.startsWith(cut.chopped(4)));
     }
 }
 
