@@ -2,6 +2,7 @@
 // form; word wrapping of a long cell text.
 #include <benchmark/benchmark.h>
 
+#include "ARPrinter.h"
 #include "ARRep.h"
 
 namespace {
@@ -60,5 +61,15 @@ static void BM_TextHeightWrapped(benchmark::State& state)
         benchmark::DoNotOptimize(TextHeight(canvas, text, 150, 0, false, true));
 }
 BENCHMARK(BM_TextHeightWrapped);
+
+// The file name proposed for a reference as long as a cell holds: 32,767
+// Cyrillic letters cut to the 255 bytes a file name may have.
+static void BM_ProposedFileNameOfALongReference(benchmark::State& state)
+{
+    const QString stem = QString(32767, u'\u0416');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ar::FileNameThatFits(stem, QStringLiteral(".pdf")));
+}
+BENCHMARK(BM_ProposedFileNameOfALongReference)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

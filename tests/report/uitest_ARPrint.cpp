@@ -1,7 +1,6 @@
 // Printing the page store: the printed page has the size and place of the
 // preview page on a device of any resolution, a real QPrinter writing PDF
 // included.
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -479,17 +478,12 @@ TEST(FileNames, CutToWholeCharactersWithinTheLimit)
 }
 
 // A reference as long as a cell holds (32,767 letters, two bytes each in
-// UTF-8) is cut in one pass: the name is there at once, 125 whole letters.
+// UTF-8) keeps 125 whole letters (its time is bench_report_template's).
 TEST(FileNames, ALongCyrillicNameIsCutInOnePass)
 {
     const QString stem = QString(32767, u'\u0416');
-    QElapsedTimer timer;
-    timer.start();
     const QString got = ar::FileNameThatFits(stem, QStringLiteral(".pdf"));
-    const qint64 ms = timer.elapsed();
     EXPECT_EQ(got, QString(125, u'\u0416') + ".pdf");
-    // A name cut letter by letter, encoded anew each time, takes seconds.
-    EXPECT_LT(ms, 250);
     // A three-byte letter that would end on byte 252, 253 or 254 stays
     // only when it ends within the limit.
     for (int ascii = 0; ascii < 4; ++ascii) {
