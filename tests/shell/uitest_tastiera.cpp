@@ -365,47 +365,42 @@ TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
     }
 }
 
-// A refused outlet is the user's until the user changes it: the inlet
-// changed afterwards gives the difference from it, not an outlet in its
-// place; an outlet changed to one the inlet allows is taken and rated.
+// A refused outlet is the user's until the user changes it: a click into
+// another field of the page tells it again and brings the focus back, with
+// nothing completed from it or into it; typed anew to a value the inlet
+// allows, it is taken and rated.
 TEST_F(Tastiera, ARefusedOutletIsKeptUntilTheUserChangesIt)
 {
     fresh();
     clickTab(f().Condizionamento);
+    const QString ingresso = f().TempIngAcquaFreddo->text();
+    const QString salto = f().SalTerAcquaFreddo->text();
     typeInto(f().TempUscAcquaFreddo, "5");
     dialogs.clear();
     key(Qt::Key_Tab);
     ASSERT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Uscita Acqua"}));
     ASSERT_EQ(focusName(), "TempUscAcquaFreddo");
-    // The inlet lowered below the outlet: the outlet stands, the
-    // difference follows.
-    typeInto(f().TempIngAcquaFreddo, "2");
-    dialogs.clear();
-    key(Qt::Key_Tab);
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
-    EXPECT_EQ(f().TempUscAcquaFreddo->text(), "5.0");
-    EXPECT_EQ(f().SalTerAcquaFreddo->text(), "3.0");
-    calcola();
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
-    EXPECT_EQ(reports, 1);
-    EXPECT_EQ(Stato.TempUscAcquaFreddo, 5);
-    EXPECT_EQ(Stato.TempIngAcquaFreddo, 2);
-
-    // Refused again, then typed anew: taken.
-    fresh();
-    clickTab(f().Condizionamento);
-    typeInto(f().TempUscAcquaFreddo, "5");
-    key(Qt::Key_Tab);
-    ASSERT_EQ(focusName(), "TempUscAcquaFreddo");
-    typeInto(f().TempUscAcquaFreddo, "13");
+    for (TOvNumEdit* other : {f().TempIngAcquaFreddo, f().SalTerAcquaFreddo, f().TBSFreddo}) {
+        SCOPED_TRACE(other->objectName().toStdString());
+        dialogs.clear();
+        click(other);
+        EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Uscita Acqua"}));
+        EXPECT_EQ(focusName(), "TempUscAcquaFreddo");
+        EXPECT_EQ(f().TempUscAcquaFreddo->text(), "5.0");
+        EXPECT_EQ(f().TempIngAcquaFreddo->text(), ingresso);
+        EXPECT_EQ(f().SalTerAcquaFreddo->text(), salto);
+    }
+    keys("13");
     dialogs.clear();
     key(Qt::Key_Tab);
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(focusName(), "SalTerAcquaFreddo");
     EXPECT_EQ(f().SalTerAcquaFreddo->text(), "6.0");
     calcola();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(Stato.TempUscAcquaFreddo, 13);
+    EXPECT_EQ(Stato.SalTerAcquaFreddo, 6);
 }
 
 // What the Calcola button rates is checked again there: plain water below
