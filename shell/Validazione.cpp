@@ -680,9 +680,12 @@ void TDodedaVO::rifiuta(TOvNumEdit* e, const QString& message)
 {
     rifiuti_.insert(e, {e->text(), message});
     // Back into the field once the focus change that told it is over (a
-    // field cannot take the focus back from within it).
+    // field cannot take the focus back from within it); where several were
+    // refused at once, the focus stays in the first that has it.
     QTimer::singleShot(0, this, [this, p = QPointer<TOvNumEdit>(e)] {
-        if (!p || p->hasFocus() || !rifiutato(p) || !p->isEnabled() || !p->isVisibleTo(this))
+        if (!p || !rifiutato(p) || !p->isEnabled() || !p->isVisibleTo(this))
+            return;
+        if (auto* f = qobject_cast<TOvNumEdit*>(QApplication::focusWidget()); f && rifiutato(f))
             return;
         ritornoFocus_ = true;
         p->setFocus(Qt::OtherFocusReason);
