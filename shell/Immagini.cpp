@@ -183,7 +183,8 @@ void TDodedaVO::ReportPDFsalvati1Click()
 
 void TDodedaVO::Fotoprodotti1Click()
 {
-    apriArchivio(QStringLiteral("imgs"), Language1->Msg(QStringLiteral("Jpeg Image (*.jpg)")) + QStringLiteral("|*.jpg"), 1);
+    apriArchivio(QStringLiteral("imgs"),
+                 Language1->Msg(QStringLiteral("Jpeg Image (*.jpg)")) + QStringLiteral("|*.jpg"), 1);
 }
 
 void TDodedaVO::Documentazione1Click() { apriArchivio(QStringLiteral("docs"), QStringLiteral("File (*.*)|*.*"), 2); }

@@ -74,7 +74,7 @@ void TPasswordDlg::traduci()
     const QString form = objectName() + QLatin1Char('.');
     if (const QString v = language_->Translation(form + QStringLiteral("Caption")); !v.isEmpty())
         setWindowTitle(v);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->OKBtn), static_cast<QAbstractButton*>(ui_->CancelBtn)})
+    for (QPushButton* b : {ui_->OKBtn, ui_->CancelBtn})
         if (const QString v = language_->Translation(form + b->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
             b->setText(v);
     if (const QString v = language_->Translation(form + QStringLiteral("Label1.Caption")); !v.isEmpty())
