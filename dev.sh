@@ -18,7 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev libxlsxwriter-dev libzip-dev
   fonts-liberation2 xvfb xauth qpdf poppler-utils locales
-  openbox libxcb1-dev
+  openbox libxcb1-dev qt6-translations-l10n
 )
 
 # The desktop locales the tests run under besides C: a decimal comma in the

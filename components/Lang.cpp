@@ -208,6 +208,16 @@ const fc::IniFile& TLanguage::file()
     return *c.ini;
 }
 
+QString TLanguage::Translation(const QString& path)
+{
+    return file().ReadString(QStringLiteral("Translations"), path, QString());
+}
+
+QString TLanguage::Locale()
+{
+    return file().ReadString(QStringLiteral("Charset"), QStringLiteral("Locale"), QString()).trimmed();
+}
+
 void TLanguage::Translate()
 {
     if (OnBeforeTranslation)

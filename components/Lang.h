@@ -59,6 +59,13 @@ public:
     static QString ProblemOf(const QString& fileName);
     // The translation of text from [Messages], or text itself.
     QString Msg(const QString& text);
+    // The value of a property path in [Translations], as Translate reads
+    // it; empty when the file has none. For windows that apply their own
+    // texts when they are shown.
+    QString Translation(const QString& path);
+    // The language the file's texts are in, for Qt's own texts: the key
+    // "Locale" of [Charset] (a code such as "it"), or empty.
+    QString Locale();
 
     // The items a string-list value stands for, split at separator.
     static QStringList SplitList(const QString& text, const QString& separator);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "AtomicFile.h"
+#include "QtTranslations.h"
 
 namespace fc {
 
@@ -348,6 +349,7 @@ PrinterMetrics QtPrinterService::Metrics() const
 
 bool QtPrinterService::ExecPageSetupDialog()
 {
+    LoadQtTranslations();
     QPageSetupDialog dlg(&Printer());
     return dlg.exec() == QDialog::Accepted;
 }
@@ -365,6 +367,7 @@ bool QtPrinterService::ExecPrintDialog(PrintDialogSettings& s)
         QDir().mkpath(QFileInfo(file).absolutePath());
         pr.setOutputFileName(file);
     }
+    LoadQtTranslations();
     QPrintDialog dlg(&pr);
     dlg.setMinMax(s.minPage, s.maxPage);
     dlg.setFromTo(s.fromPage, s.toPage);

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "QtTranslations.h"
+
 namespace {
 
 QWidget* dialogParent()
@@ -45,6 +47,7 @@ const ButtonMap kButtons[] = {
 
 TModalResult QtDialogService::MessageBox(const TMessageRequest& request)
 {
+    fc::LoadQtTranslations();
     QMessageBox box(dialogParent());
     box.setWindowTitle(request.Caption);
     // Messages carry file names and user input: never read them as markup.
@@ -159,6 +162,7 @@ bool QtDialogService::run(QFileDialog& dialog, TFileDialogRequest& request)
 
 bool QtDialogService::OpenFile(TFileDialogRequest& request)
 {
+    fc::LoadQtTranslations();
     QFileDialog dialog(dialogParent());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -167,6 +171,7 @@ bool QtDialogService::OpenFile(TFileDialogRequest& request)
 
 bool QtDialogService::SaveFile(TFileDialogRequest& request)
 {
+    fc::LoadQtTranslations();
     QFileDialog dialog(dialogParent());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

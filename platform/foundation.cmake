@@ -8,6 +8,7 @@ fc_sources(core
   ${CMAKE_CURRENT_LIST_DIR}/Dialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QtTranslations.cpp
 )
 fc_sources(gui
   ${CMAKE_CURRENT_LIST_DIR}/QtTextMeasurer.cpp

@@ -2,7 +2,15 @@
 
 namespace ar {
 
-QString ResStr(int id)
+namespace {
+
+std::function<QString(const QString&)>& translator()
+{
+    static std::function<QString(const QString&)> t;
+    return t;
+}
+
+QString englishResStr(int id)
 {
     switch (id) {
     case sZoomToFit: return QStringLiteral("Zoom to fit page");
@@ -41,6 +49,18 @@ QString ResStr(int id)
     }
     return QString();
 }
+
+} // namespace
+
+QString ResStr(int id)
+{
+    QString text = englishResStr(id);
+    if (translator() && !text.isEmpty())
+        return translator()(text);
+    return text;
+}
+
+void SetResStrTranslator(std::function<QString(const QString&)> translate) { translator() = std::move(translate); }
 
 } // namespace ar
 

@@ -1,7 +1,8 @@
 #pragma once
-// The report engine's own user texts. They are English and are not passed
-// through the translation component.
+// The report engine's own user texts. They are English; the program that
+// shows them may pass them through its translation (SetResStrTranslator).
 #include <QString>
+#include <functional>
 #include <initializer_list>
 
 namespace ar {
@@ -38,8 +39,12 @@ enum ResString {
     sReportInUse = 65219,
     sPrintNotEnded = 65220,
 };
-// The text of a number; empty for a number not in the table.
+// The text of a number, translated when a translation is set; empty for a
+// number not in the table.
 QString ResStr(int id);
+// The translation of the English texts above (for example the language
+// file's messages); none leaves them English.
+void SetResStrTranslator(std::function<QString(const QString&)> translate);
 } // namespace ar
 
 namespace ar {

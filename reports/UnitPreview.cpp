@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QShowEvent>
 
 #include "components/Lang.h"
@@ -13,6 +14,7 @@
 #include "pdf/BatchPdf.h"
 #include "report/ARPrintProgress.h"
 #include "report/ARPrinter.h"
+#include "report/ARResStrings.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Office.h"
@@ -82,7 +84,11 @@ TFormPrew::TFormPrew(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowS
     connect(Button4, &QPushButton::clicked, this, fc::Guarded([this] { Button4Click(); }));
 }
 
-TFormPrew::~TFormPrew() = default;
+TFormPrew::~TFormPrew()
+{
+    if (Lingua)
+        ar::SetResStrTranslator({});
+}
 
 bool TFormPrew::eventFilter(QObject* o, QEvent* e)
 {
@@ -132,7 +138,23 @@ void TFormPrew::placeUserRep()
 void TFormPrew::FormShow()
 {
     Button1->setVisible(DatiGlobali.excelAbilitato);
+    Traduci();
     placeUserRep();
+}
+
+void TFormPrew::Traduci()
+{
+    if (!Lingua)
+        return;
+    // A path without a value leaves the text as it is, as the main window's
+    // translation does.
+    const QString form = objectName() + QLatin1Char('.');
+    if (const QString v = Lingua->Translation(form + QStringLiteral("Caption")); !v.isEmpty())
+        setWindowTitle(v);
+    for (QPushButton* b : {Button3, ConvToRTF, Button1, Button4})
+        if (const QString v = Lingua->Translation(form + b->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
+            b->setText(v);
+    ar::SetResStrTranslator([l = QPointer<TLanguage>(Lingua)](const QString& text) { return l ? l->Msg(text) : text; });
 }
 
 QString TFormPrew::msg(const QString& text) const { return Lingua ? Lingua->Msg(text) : text; }
@@ -173,7 +195,7 @@ void TFormPrew::ConvToRTFClick()
     UserRep->CheckNotInUse();
     TFileDialogRequest req;
     req.Title = QString();
-    req.Filter = QStringLiteral("Portable Document Format|*.pdf");
+    req.Filter = msg(QStringLiteral("Portable Document Format")) + QStringLiteral("|*.pdf");
     req.DefaultExt = QString();
     req.InitialDir = fc::ProgramFolder() + QStringLiteral("pdf/");
     // A program folder copied without its pdf/ would send the dialog to
@@ -213,7 +235,7 @@ void TFormPrew::Button1Click()
     // The workbook is written in the Office Open XML format, so the proposed
     // name and the filter carry its extension.
     TFileDialogRequest req;
-    req.Filter = QStringLiteral("Excel File|*.xlsx");
+    req.Filter = msg(QStringLiteral("Excel File")) + QStringLiteral("|*.xlsx");
     req.FileName = QStringLiteral("Report.xlsx");
     req.DefaultExt = QStringLiteral("xlsx");
     // Where the last workbook went; the first time, beside the PDF files.
@@ -265,7 +287,7 @@ bool TFormPrew::ARExcelExport1Progress(TARExportProgressStage stage, int percent
     case epsBegin:
         stopExport_ = false;
         delete ExportProgressDlg;
-        ExportProgressDlg = TPrintProgressDlg::CreateWithCaption(this, QStringLiteral("Export"));
+        ExportProgressDlg = TPrintProgressDlg::CreateWithCaption(this, msg(QStringLiteral("Export")));
         ExportProgressDlg->ProgressBar->setRange(0, 100);
         ExportProgressDlg->ProgressBar->setValue(0);
         ExportProgressDlg->show();

@@ -36,6 +36,11 @@ public:
     bool ReportDaDipingere() const { return daDipingere_; }
 
     void FormShow();
+    // The window's own texts from the language file (paths "FormPrew.Caption"
+    // and "FormPrew.<button>.Caption" of its [Translations]), and the report
+    // engine's texts (the page preview, the progress of the pages) through
+    // its messages. Run whenever the window is shown.
+    void Traduci();
     void Button3Click();
     void ConvToRTFClick();
     void Button1Click();

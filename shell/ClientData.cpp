@@ -46,6 +46,7 @@
 #include "platform/PageControl.h"
 #include "platform/ProgramFolder.h"
 #include "platform/PublishedProperties.h"
+#include "platform/QtTranslations.h"
 #include "platform/RadioGroup.h"
 #include "platform/StaticMemo.h"
 #include "ui_TDodedaVO.h"
@@ -788,7 +789,7 @@ void TDodedaVO::fermaAvvio()
 void TDodedaVO::S1Click()
 {
     TFileDialogRequest r;
-    r.Filter = QStringLiteral("Language file|*.lng");
+    r.Filter = Language1->Msg(QStringLiteral("Language file")) + QStringLiteral("|*.lng");
     r.DefaultExt = QStringLiteral("lng");
     r.InitialDir = fc::ProgramFolder();
     if (!fc::Dialogs().OpenFile(r))
@@ -805,6 +806,7 @@ void TDodedaVO::S1Click()
     fc::IniFile ini(settings);
     Language1->SetLanguageFile(r.FileName);
     Language1->Translate();
+    fc::LoadQtTranslations();
     ini.WriteString(QStringLiteral("Language"), QStringLiteral("myLang"), QFileInfo(r.FileName).fileName());
 
     // Only the name is kept, and the next start looks for it in the program
@@ -873,6 +875,9 @@ void TDodedaVO::Language1BeforeTranslation()
 {
     // The translation that follows reads the same parse of the file.
     DatiGlobali.CharsetLingua = quint8(Language1->File().Document().Charset() & 0xFF);
+    // Qt's own texts follow the file's language; they are read when first
+    // needed.
+    fc::SetQtLanguage(Language1->Locale());
 }
 
 void TDodedaVO::Language1Translate(QObject*, const QString&, QString&)

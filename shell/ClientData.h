@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -119,7 +120,8 @@ public:
     void calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvNumEdit* ur, int mode, const QString& msgSecco,
                                const QString& msgUmido, const QString& msgUr);
     void calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita, TOvNumEdit* salto, const QString& msgIngresso,
-                                 const QString& msgSecondo, bool temperature, int lato, int mode);
+                                 const QString& msgSecondo, bool temperature, int lato, int mode,
+                                 TOvNumEdit* lasciato = nullptr);
     void TBSFreddoEnter();
     void TBUFreddoEnter();
     void URFreddoEnter();
@@ -272,7 +274,7 @@ private:
     GruppoAcqua gruppoAcqua(bool caldo) const;
     // The required heating and cooling capacities with their labels.
     std::vector<QWidget*> gruppoResa() const;
-    void completaAcqua(bool caldo, int mode);
+    void completaAcqua(bool caldo, int mode, TOvNumEdit* lasciato);
     void datiInClick(bool caldo);
     // The number a field shows, read without its thousands separators in
     // the system's format; with intero only a whole number. false when the
@@ -288,9 +290,19 @@ private:
     bool leggiIntero(TOvNumEdit* e, int& dest, const QString& message, bool& ok);
     // A required pressure drop: above 0 and within the field's maximum.
     static bool pdcRichiesta(const TOvNumEdit* e, double value);
-    // An outlet that still shows the value its triad refused when it was
-    // left.
-    static bool uscitaRifiutata(const TOvNumEdit* uscita);
+    // A triad value refused: the text it was refused with and its message,
+    // until the field shows another text. No completion writes into such a
+    // field, the page checks tell it again, and the focus goes back to it.
+    struct Rifiuto {
+        QString testo, messaggio;
+    };
+    QHash<const TOvNumEdit*, Rifiuto> rifiuti_;
+    // Set while the focus goes back to a refused field: that move runs no
+    // completion.
+    bool ritornoFocus_ = false;
+    void rifiuta(TOvNumEdit* e, const QString& message);
+    bool rifiutato(const TOvNumEdit* e) const;
+    TOvNumEdit* primoRifiutato(std::initializer_list<TOvNumEdit*> campi) const;
     // Half the last decimal a field shows.
     static double mezzaCifra(const TOvNumEdit* e);
     // A wet bulb this dry bulb can have within the humidity's limits.

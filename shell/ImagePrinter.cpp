@@ -6,6 +6,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
+#include "platform/QtTranslations.h"
 
 namespace fc {
 
@@ -50,6 +51,7 @@ QtImagePrinter::~QtImagePrinter()
 
 bool QtImagePrinter::Execute(QWidget* parent)
 {
+    fc::LoadQtTranslations();
     QPrintDialog dialog(printer_.get(), parent);
     dialog.setObjectName(QStringLiteral("PrintDialog1"));
     return dialog.exec() == QDialog::Accepted;

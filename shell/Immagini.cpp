@@ -181,7 +181,11 @@ void TDodedaVO::ReportPDFsalvati1Click()
                  0);
 }
 
-void TDodedaVO::Fotoprodotti1Click() { apriArchivio(QStringLiteral("imgs"), QStringLiteral("Jpeg Image (*.jpg)|*.jpg"), 1); }
+void TDodedaVO::Fotoprodotti1Click()
+{
+    apriArchivio(QStringLiteral("imgs"),
+                 Language1->Msg(QStringLiteral("Jpeg Image (*.jpg)")) + QStringLiteral("|*.jpg"), 1);
+}
 
 void TDodedaVO::Documentazione1Click() { apriArchivio(QStringLiteral("docs"), QStringLiteral("File (*.*)|*.*"), 2); }
 

@@ -10,6 +10,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/QtShellOpen.h"
 #include "platform/QtTextMeasurer.h"
+#include "platform/QtTranslations.h"
 #include "reports/Reports.h"
 #include "reports/UnitPreview.h"
 #include "shell/ClientData.h"
@@ -67,6 +68,10 @@ inline int RunProgram(int& argc, char** argv, const std::function<void(TDodedaVO
                           [&mainWindow, &formPrew] { preparaReport(mainWindow, formPrew()); });
             // The heads over the models, which the first page does not show.
             dopoIlDisegno(mainWindow, QStringLiteral("testateModelli"), [&mainWindow] { mainWindow.PreparaTestate(); });
+            // Qt's own texts in the language chosen (its dialogs, the edit
+            // menu of a field): nothing for English, and never before the
+            // window is painted.
+            dopoIlDisegno(mainWindow, QStringLiteral("traduzioniQt"), [] { fc::LoadQtTranslations(); });
             mainWindow.show();
             if (shown)
                 shown(mainWindow);

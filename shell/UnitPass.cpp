@@ -65,6 +65,22 @@ QString TPasswordDlg::msg(const QString& text) const { return language_ ? langua
 
 void TPasswordDlg::FormActivate() { failures_ = 0; }
 
+void TPasswordDlg::traduci()
+{
+    if (!language_)
+        return;
+    // Paths "PasswordDlg.Caption" and "PasswordDlg.<control>.Caption" of
+    // the language file; one without a value leaves the text as it is.
+    const QString form = objectName() + QLatin1Char('.');
+    if (const QString v = language_->Translation(form + QStringLiteral("Caption")); !v.isEmpty())
+        setWindowTitle(v);
+    for (QPushButton* b : {ui_->OKBtn, ui_->CancelBtn})
+        if (const QString v = language_->Translation(form + b->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
+            b->setText(v);
+    if (const QString v = language_->Translation(form + QStringLiteral("Label1.Caption")); !v.isEmpty())
+        ui_->Label1->setText(v);
+}
+
 void TPasswordDlg::OKBtnClick()
 {
     if (failures_ >= MaxFailures)
@@ -101,6 +117,7 @@ void TPasswordDlg::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    traduci();
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     // A modal dialog becomes active as it opens; the message boxes it shows

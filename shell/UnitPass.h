@@ -47,6 +47,8 @@ protected:
 
 private:
     QString msg(const QString& text) const;
+    // The dialog's texts from the language file, at every opening.
+    void traduci();
     void okClicked();
 
     std::unique_ptr<Ui::TPasswordDlg> ui_;

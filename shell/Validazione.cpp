@@ -1,6 +1,8 @@
 // Page validation into Stato, the limits of the inputs, and the completion
 // of the air and water triads while the user types.
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -80,10 +82,6 @@ const QString kResaRichiesta = QStringLiteral("Inserire il valore della resa ric
 const QString kPortataRichiesta = QStringLiteral("Inserire il valore della portata acqua richiesta");
 const QString kPdcRichiesta = QStringLiteral("Inserire il valore della PDC acqua richiesta");
 const QString kIntero = QStringLiteral("Inserire un numero intero");
-
-// The dynamic property of an outlet field that holds the text it was
-// refused with.
-const char* const kRifiutato = "fcRifiutato";
 
 // A value an integer field can take: whole and within int.
 bool intero(double v) { return std::isfinite(v) && v == std::trunc(v) && std::fabs(v) <= 2147483647.0; }
@@ -357,10 +355,22 @@ bool TDodedaVO::validaPagina(int pageTag)
         // typed beyond its limits and not yet left is told and kept as
         // typed, not replaced by the one the bulbs give.
         if (leggiNumero(f.URFreddo, v) && v != 0 && !controllaLimite(9, v)) {
+            rifiuta(f.URFreddo, kUmidita);
+            focusCampo(f.URFreddo, false);
             ok = false;
         } else {
-            calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
-            if (Stato.ErroreCalcolo)
+            // The humidity from the bulbs, or the wet bulb from a humidity
+            // refused before, which is then checked as it stands.
+            calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, rifiutato(f.URFreddo) ? 2 : 3, kSecco, kUmido,
+                                  kUmidita);
+            const bool detto = Stato.ErroreCalcolo;
+            if (TOvNumEdit* r = primoRifiutato({f.TBSFreddo, f.TBUFreddo, f.URFreddo})) {
+                if (!detto)
+                    mostraMessaggio(rifiuti_.value(r).messaggio);
+                focusCampo(r, false);
+                ok = false;
+            }
+            if (detto)
                 ok = false;
         }
         // The triad takes a dry bulb of 0 as not given, but the rating
@@ -391,20 +401,29 @@ bool TDodedaVO::controllaTemperatureAcqua(bool caldo)
         // The side is rated from its inlet and a flow or a pressure drop:
         // the inlet within its limits all the same.
         if (leggiNumero(g.ingresso, ti) && !controllaLimite(base, ti)) {
+            rifiuta(g.ingresso, kIngresso);
             focusCampo(g.ingresso, false);
             return false;
         }
         return true;
     }
-    // An outlet refused when it was left is told again, not replaced unseen
-    // by the one the inlet and the difference give.
-    if (uscitaRifiutata(g.uscita)) {
-        mostraMessaggio(kUscita);
-        focusCampo(g.uscita, false);
+    // The outlet from the inlet and the difference, unless the user's
+    // outlet was refused: that one is checked again as it stands, never
+    // replaced unseen. A failure is the field the user is in, if it is one
+    // of the three.
+    TOvNumEdit* lasciato = nullptr;
+    for (TOvNumEdit* e : {g.ingresso, g.uscita, g.salto})
+        if (e->hasFocus())
+            lasciato = e;
+    calcolaTemperatureAcqua(g.ingresso, g.uscita, g.salto, kIngresso, kDelta, true, caldo ? 0 : 1, 2, lasciato);
+    const bool detto = Stato.ErroreCalcolo;
+    if (TOvNumEdit* r = primoRifiutato({g.ingresso, g.uscita, g.salto})) {
+        if (!detto)
+            mostraMessaggio(rifiuti_.value(r).messaggio);
+        focusCampo(r, false);
         return false;
     }
-    calcolaTemperatureAcqua(g.ingresso, g.uscita, g.salto, kIngresso, kDelta, true, caldo ? 0 : 1, 2);
-    if (Stato.ErroreCalcolo)
+    if (detto)
         return false;
     double v = 0;
     if (leggiNumero(g.salto, v) && v == 0) {
@@ -417,30 +436,49 @@ bool TDodedaVO::controllaTemperatureAcqua(bool caldo)
 void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvNumEdit* ur, int mode,
                                       const QString& msgSecco, const QString& msgUmido, const QString& msgUr)
 {
+    // The focus going back to a refused field completes nothing.
+    if (ritornoFocus_)
+        return;
     Stato.ErroreCalcolo = false;
     // Whatever is told here fails the page that checks it: a value beyond
-    // its limit is never rated.
-    auto fallisce = [&](const QString& message) {
+    // its limit is never rated. The field whose value is refused keeps it
+    // and gets the focus back.
+    auto fallisce = [&](const QString& message, TOvNumEdit* campo) {
         mostraMessaggio(message);
         Stato.ErroreCalcolo = true;
+        if (campo)
+            rifiuta(campo, message);
     };
-    auto limite = [&](int which, double value) {
+    auto limite = [&](int which, double value, TOvNumEdit* campo, const QString& message) {
         if (controllaLimite(which, value))
             return true;
         Stato.ErroreCalcolo = true;
+        rifiuta(campo, message);
         return false;
+    };
+    // A refused value, not changed since, is not replaced by one computed
+    // from the others.
+    TOvNumEdit* const bersaglio = mode == 1 ? secco : mode == 2 ? umido : mode == 3 ? ur : nullptr;
+    if (bersaglio && rifiutato(bersaglio))
+        return;
+    // What is written follows from values that passed: none of them is
+    // refused any longer.
+    auto scrivi = [&](TOvNumEdit* campo, double value) {
+        campo->SetValue(value);
+        for (const TOvNumEdit* e : {secco, umido, ur})
+            rifiuti_.remove(e);
     };
     double tbs = 0, tbu = 0, rh = 0;
     if (!leggiNumero(secco, tbs)) {
-        fallisce(msgSecco);
+        fallisce(msgSecco, secco);
         return;
     }
     if (!leggiNumero(umido, tbu)) {
-        fallisce(msgUmido);
+        fallisce(msgUmido, umido);
         return;
     }
     if (!leggiNumero(ur, rh)) {
-        fallisce(msgUr);
+        fallisce(msgUr, ur);
         return;
     }
     // An empty wet bulb is no 0 degC.
@@ -448,35 +486,35 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
     switch (mode) {
     case 1:
         if (umidoDato && rh != 0) {
-            if (!limite(10, tbu) || !limite(9, rh))
+            if (!limite(10, tbu, umido, msgUmido) || !limite(9, rh, ur, msgUr))
                 return;
             bool trovato = true;
             const double t = bulboSecco(rh, tbu, &trovato);
             // No dry bulb gives this wet bulb at this humidity: say so
             // rather than write a 0 the page would then refuse.
             if (!trovato) {
-                fallisce(msgSecco);
+                fallisce(msgSecco, nullptr);
                 return;
             }
-            secco->SetValue(t);
+            scrivi(secco, t);
         }
         break;
     case 2:
         if (tbs != 0 && rh != 0) {
-            if (!limite(8, tbs) || !limite(9, rh))
+            if (!limite(8, tbs, secco, msgSecco) || !limite(9, rh, ur, msgUr))
                 return;
-            umido->SetValue(bulboUmido(rh, tbs));
+            scrivi(umido, bulboUmido(rh, tbs));
         }
         break;
     case 3:
         if (tbs != 0 && umidoDato) {
-            if (!limite(8, tbs) || !limite(10, tbu))
+            if (!limite(8, tbs, secco, msgSecco) || !limite(10, tbu, umido, msgUmido))
                 return;
             if (!umidoPlausibile(umido, tbs, tbu)) {
-                fallisce(msgUmido);
+                fallisce(msgUmido, umido);
                 return;
             }
-            ur->SetValue(umiditaRelativa(tbu, tbs));
+            scrivi(ur, umiditaRelativa(tbu, tbs));
         }
         break;
     default:
@@ -486,79 +524,94 @@ void TDodedaVO::calcolaCondizioniAria(TOvNumEdit* secco, TOvNumEdit* umido, TOvN
 
 void TDodedaVO::calcolaTemperatureAcqua(TOvNumEdit* ingresso, TOvNumEdit* uscita, TOvNumEdit* salto,
                                         const QString& msgIngresso, const QString& msgSecondo, bool temperature,
-                                        int lato, int mode)
+                                        int lato, int mode, TOvNumEdit* lasciato)
 {
+    // The focus going back to a refused field completes nothing.
+    if (ritornoFocus_)
+        return;
     Stato.ErroreCalcolo = false;
     double ti = 0, tu = 0, dt = 0;
     if (!leggiNumero(ingresso, ti)) {
         mostraMessaggio(msgIngresso);
+        rifiuta(ingresso, msgIngresso);
         return;
     }
     if (!leggiNumero(uscita, tu) || !leggiNumero(salto, dt)) {
         mostraMessaggio(msgSecondo);
+        rifiuta(leggiNumero(uscita, tu) ? salto : uscita, msgSecondo);
         return;
     }
     if (!temperature)
         return;
+    auto bersaglio = [&](int m) { return m == 1 ? ingresso : m == 2 ? uscita : salto; };
+    if (mode < 1 || mode > 3)
+        return;
+    // A refused value, not changed since, is never replaced by one computed
+    // from the others: the third value is then another, neither refused nor
+    // the one just left (the difference first, as leaving the outlet
+    // computes it); without one, the values are only checked.
+    QString secondo = msgSecondo;
+    bool completa = true;
+    if (rifiutato(bersaglio(mode))) {
+        completa = false;
+        for (int m : {3, 2, 1}) {
+            TOvNumEdit* e = bersaglio(m);
+            if (m != mode && e != lasciato && !rifiutato(e)) {
+                mode = m;
+                secondo = m == 3 ? kUscita : kDelta;
+                completa = true;
+                break;
+            }
+        }
+    }
     // Pairs of the side: heating 1, 2, 3; cooling 5, 6, 7.
     const int base = lato == 0 ? 1 : 5;
-    auto verifica = [&](int pair, double value, const QString& message) {
+    auto verifica = [&](int pair, double value, TOvNumEdit* campo, const QString& message) {
         if (!entro(pair, value)) {
             mostraMessaggio(message);
             Stato.ErroreCalcolo = true;
+            rifiuta(campo, message);
         }
     };
-    // An outlet left with a value the triad refuses stays shown as typed,
-    // marked as refused until it changes, so that no later check takes
-    // another outlet in its place without a word.
-    auto rifiuta = [&] {
-        if (mode == 3)
-            uscita->setProperty(kRifiutato, uscita->text());
-    };
     if (mode != 1)
-        verifica(base, ti, msgIngresso);
-    if (mode != 2) {
-        verifica(base + 1, tu, msgSecondo);
-        if (!entro(base + 1, tu))
-            rifiuta();
-    }
+        verifica(base, ti, ingresso, msgIngresso);
+    if (mode != 2)
+        verifica(base + 1, tu, uscita, secondo);
     if (mode != 3)
-        verifica(base + 2, dt, msgSecondo);
+        verifica(base + 2, dt, salto, secondo);
     // Nothing is computed from a value that failed: the field to complete
     // keeps its text rather than show a value that follows from it.
-    if (Stato.ErroreCalcolo)
+    if (Stato.ErroreCalcolo || !completa)
         return;
 
     const bool caldo = lato == 0;
     double valore = 0;
-    TOvNumEdit* campo = nullptr;
     int pair = 0;
     switch (mode) {
     case 1:
         valore = caldo ? tu + dt : tu - dt;
-        campo = ingresso;
         pair = base;
         break;
     case 2:
         valore = caldo ? ti - dt : ti + dt;
-        campo = uscita;
         pair = base + 1;
         break;
-    case 3:
+    default:
         valore = caldo ? ti - tu : tu - ti;
-        campo = salto;
         pair = base + 2;
         break;
-    default:
-        return;
     }
     if (entro(pair, valore)) {
-        campo->SetValue(valore);
-        uscita->setProperty(kRifiutato, QVariant());
+        bersaglio(mode)->SetValue(valore);
+        for (const TOvNumEdit* e : {ingresso, uscita, salto})
+            rifiuti_.remove(e);
     } else {
-        mostraMessaggio(mode == 1 ? msgIngresso : msgSecondo);
+        // The value just left gave it: that one is refused.
+        const QString message = mode == 1 ? msgIngresso : secondo;
+        mostraMessaggio(message);
         Stato.ErroreCalcolo = true;
-        rifiuta();
+        if (lasciato && lasciato != bersaglio(mode))
+            rifiuta(lasciato, message);
     }
 }
 
@@ -580,31 +633,31 @@ void TDodedaVO::URFreddoEnter()
     calcolaCondizioniAria(f.TBSFreddo, f.TBUFreddo, f.URFreddo, 3, kSecco, kUmido, kUmidita);
 }
 
-void TDodedaVO::completaAcqua(bool caldo, int mode)
+void TDodedaVO::completaAcqua(bool caldo, int mode, TOvNumEdit* lasciato)
 {
     const GruppoAcqua g = gruppoAcqua(caldo);
     const TRadioGroup* dati = caldo ? ui->DatiInRiscalda : ui->DatiInRaffredda;
     calcolaTemperatureAcqua(g.ingresso, g.uscita, g.salto, kIngresso, mode == 3 ? kUscita : kDelta,
-                            dati->ItemIndex() == 0, caldo ? 0 : 1, mode);
+                            dati->ItemIndex() == 0, caldo ? 0 : 1, mode, lasciato);
 }
 
 void TDodedaVO::TempIngAcquaCaldoExit()
 {
     if (latoConTemperature(true))
-        completaAcqua(true, 2);
+        completaAcqua(true, 2, ui->TempIngAcquaCaldo);
     // Without temperatures to complete (the page's input as it now stands)
     // the inlet is still rated.
     if (!latoConTemperature(true) || ui->DatiInRiscalda->ItemIndex() != 0)
         controllaIngresso(true);
 }
 
-void TDodedaVO::SalTerAcquaCaldoExit() { completaAcqua(true, 2); }
-void TDodedaVO::TempUscAcquaCaldoExit() { completaAcqua(true, 3); }
+void TDodedaVO::SalTerAcquaCaldoExit() { completaAcqua(true, 2, ui->SalTerAcquaCaldo); }
+void TDodedaVO::TempUscAcquaCaldoExit() { completaAcqua(true, 3, ui->TempUscAcquaCaldo); }
 
 void TDodedaVO::TempIngAcquaFreddoExit()
 {
     if (latoConTemperature(false))
-        completaAcqua(false, 2);
+        completaAcqua(false, 2, ui->TempIngAcquaFreddo);
     // Without temperatures to complete (the page's input as it now stands)
     // the inlet is still rated.
     if (!latoConTemperature(false) || ui->DatiInRaffredda->ItemIndex() != 0)
@@ -615,15 +668,43 @@ void TDodedaVO::controllaIngresso(bool caldo)
 {
     // Left in an input mode without temperatures to complete: the inlet the
     // rating takes is told at once when it is beyond its limits.
+    if (ritornoFocus_)
+        return;
+    TOvNumEdit* ingresso = gruppoAcqua(caldo).ingresso;
     double ti = 0;
-    if (leggiNumero(gruppoAcqua(caldo).ingresso, ti))
-        controllaLimite(caldo ? 1 : 5, ti);
+    if (leggiNumero(ingresso, ti) && !controllaLimite(caldo ? 1 : 5, ti))
+        rifiuta(ingresso, kIngresso);
 }
 
-bool TDodedaVO::uscitaRifiutata(const TOvNumEdit* uscita)
+void TDodedaVO::rifiuta(TOvNumEdit* e, const QString& message)
 {
-    const QVariant v = uscita->property(kRifiutato);
-    return v.isValid() && v.toString() == uscita->text();
+    rifiuti_.insert(e, {e->text(), message});
+    // Back into the field once the focus change that told it is over (a
+    // field cannot take the focus back from within it); where several were
+    // refused at once, the focus stays in the first that has it.
+    QTimer::singleShot(0, this, [this, p = QPointer<TOvNumEdit>(e)] {
+        if (!p || !rifiutato(p) || !p->isEnabled() || !p->isVisibleTo(this))
+            return;
+        if (auto* f = qobject_cast<TOvNumEdit*>(QApplication::focusWidget()); f && rifiutato(f))
+            return;
+        ritornoFocus_ = true;
+        p->setFocus(Qt::OtherFocusReason);
+        ritornoFocus_ = false;
+    });
+}
+
+bool TDodedaVO::rifiutato(const TOvNumEdit* e) const
+{
+    const auto it = rifiuti_.constFind(e);
+    return it != rifiuti_.constEnd() && it->testo == e->text();
+}
+
+TOvNumEdit* TDodedaVO::primoRifiutato(std::initializer_list<TOvNumEdit*> campi) const
+{
+    for (TOvNumEdit* e : campi)
+        if (rifiutato(e))
+            return e;
+    return nullptr;
 }
 
 double TDodedaVO::mezzaCifra(const TOvNumEdit* e)
@@ -656,8 +737,8 @@ void TDodedaVO::seguiAltitudine()
     f.URFreddo->SetValue(umiditaRelativa(tbu, tbs));
 }
 
-void TDodedaVO::SalTerAcquaFreddoExit() { completaAcqua(false, 2); }
-void TDodedaVO::TempUscAcquaFreddoExit() { completaAcqua(false, 3); }
+void TDodedaVO::SalTerAcquaFreddoExit() { completaAcqua(false, 2, ui->SalTerAcquaFreddo); }
+void TDodedaVO::TempUscAcquaFreddoExit() { completaAcqua(false, 3, ui->TempUscAcquaFreddo); }
 
 bool TDodedaVO::lasciaPagina(int tag)
 {

@@ -705,7 +705,8 @@ TEST_F(MainWindowTest, EnglishTranslatesEveryPathAndEveryPathResolves)
 
 // The program's own texts ship as a language file too: a user who chose
 // English chooses Italian again and gets every text of the window back, as
-// a start without any language file shows it.
+// a start without any language file shows it, with the menu items the
+// layout names in English in Italian.
 TEST_F(MainWindowTest, ItalianLanguageFileBringsBackTheProgramsOwnTexts)
 {
     standardCatalogue().write(dir);
@@ -747,13 +748,23 @@ TEST_F(MainWindowTest, ItalianLanguageFileBringsBackTheProgramsOwnTexts)
     dialogs.clear();
     dialogs.answerFile(dir.file("Italiano.lng"));
     window->S1Click();
-    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    // The menu items the layout names in English come in Italian too.
+    QStringList expected = own;
+    const std::pair<const char*, const char*> menus[] = {
+        {"Language2", "Opzioni"}, {"S1", "Scelta della lingua"}, {"Quit1", "Esci"},
+        {"SaveDefaults1", "Salva come predefiniti"}, {"InsertPassword1", "Inserisci password"}};
+    for (QString& line : expected)
+        for (const auto& [name, italian] : menus)
+            if (line.startsWith(QStringLiteral("DodedaVO.%1.Caption=").arg(QLatin1String(name))))
+                line = QStringLiteral("DodedaVO.%1.Caption=%2").arg(QLatin1String(name), QString::fromUtf8(italian));
+    EXPECT_NE(expected, own);
+    EXPECT_EQ(texts().join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_EQ(fc::IniFile(dir.file("select.ini")).ReadString("Language", "myLang", ""), "Italiano.lng");
     EXPECT_EQ(dialogs.log().size(), 1u) << "the file of the program folder: nothing to tell";
     // And at the next start.
     dialogs.clear();
     reopen();
-    EXPECT_EQ(texts().join('\n').toStdString(), own.join('\n').toStdString());
+    EXPECT_EQ(texts().join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
 }
 

@@ -199,7 +199,7 @@ TEST_F(Tastiera, AWetBulbTheDryBulbCannotHaveIsToldAndKept)
             dialogs.clear();
             if (road == Tab) {
                 key(Qt::Key_Tab);
-                EXPECT_EQ(focusName(), "URFreddo");
+                EXPECT_EQ(focusName(), "TBUFreddo");
                 EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Bulbo Umido"}));
             } else {
                 if (road == Avanti)
@@ -275,7 +275,8 @@ TEST_F(Tastiera, AWholeNumberInAnyFormIsAWholeNumber)
 // A value beyond its limit on the cooling or heating page keeps the page on
 // every road off it, the Calcola button's included, with its message, and
 // stays shown as typed: it is never rated, nor replaced by one computed
-// from the others.
+// from the others. Left with Tab, it is told and the focus comes back to
+// it, however often the user tries, until the user changes it.
 TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
 {
     struct Case {
@@ -286,24 +287,21 @@ TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
         const char* typed;
         double value; // the field's value afterwards
         const char* message;
-        // Tab moves into the field whose exit completes this one from the
-        // others (the humidity gives the wet bulb, the difference the
-        // outlet): there the refused value is replaced, and what is rated
-        // is what the page then shows.
-        bool tabCompletes;
     } cases[] = {
-        {"dry bulb below its limit", 0, 0, "TBSFreddo", "4", 4, "Errore Temperatura Bulbo Secco", false},
-        {"wet bulb below its limit", 0, 0, "TBUFreddo", "-3", -3, "Errore Temperatura Bulbo Umido", true},
-        {"cooling inlet below 0 with water", 0, 0, "TempIngAcquaFreddo", "-5", -5, "Errore Temperatura Ingresso Acqua",
-         false},
+        {"dry bulb below its limit", 0, 0, "TBSFreddo", "4", 4, "Errore Temperatura Bulbo Secco"},
+        {"wet bulb below its limit", 0, 0, "TBUFreddo", "-3", -3, "Errore Temperatura Bulbo Umido"},
+        {"wet bulb above the dry bulb", 0, 0, "TBUFreddo", "30", 30, "Errore Temperatura Bulbo Umido"},
+        {"cooling inlet below 0 with water", 0, 0, "TempIngAcquaFreddo", "-5", -5, "Errore Temperatura Ingresso Acqua"},
+        {"cooling inlet whose outlet is beyond its limit", 0, 0, "TempIngAcquaFreddo", "22", 22,
+         "Errore Delta Temperaure Acqua"},
         {"cooling inlet below 0, water by flow", 0, 1, "TempIngAcquaFreddo", "-5", -5,
-         "Errore Temperatura Ingresso Acqua", false},
-        {"cooling outlet below the inlet", 0, 0, "TempUscAcquaFreddo", "5", 5, "Errore Temperatura Uscita Acqua", true},
-        {"cooling difference above its limit", 0, 0, "SalTerAcquaFreddo", "40", 40, "Errore Delta Temperaure Acqua",
-         false},
-        {"heating difference below its limit", 2, 0, "SalTerAcquaCaldo", "0.5", 0.5, "Errore Delta Temperaure Acqua",
-         false},
-        {"heating outlet above the inlet", 2, 0, "TempUscAcquaCaldo", "75", 75, "Errore Temperatura Uscita Acqua", true},
+         "Errore Temperatura Ingresso Acqua"},
+        {"cooling outlet below the inlet", 0, 0, "TempUscAcquaFreddo", "5", 5, "Errore Temperatura Uscita Acqua"},
+        {"cooling difference above its limit", 0, 0, "SalTerAcquaFreddo", "40", 40, "Errore Delta Temperaure Acqua"},
+        {"heating inlet whose outlet is below its limit", 2, 0, "TempIngAcquaCaldo", "5", 5,
+         "Errore Delta Temperaure Acqua"},
+        {"heating difference below its limit", 2, 0, "SalTerAcquaCaldo", "0.5", 0.5, "Errore Delta Temperaure Acqua"},
+        {"heating outlet above the inlet", 2, 0, "TempUscAcquaCaldo", "75", 75, "Errore Temperatura Uscita Acqua"},
     };
     enum Road { Tab, OtherTab, Avanti, Calcola };
     for (const Case& c : cases) {
@@ -326,21 +324,26 @@ TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
                 typeInto(page == f().Condizionamento ? f().PortAcquaRichiestaFreddo : f().PortAcquaRichiesta, "400");
             }
             typeInto(e, c.typed);
+            const QString shown = e->FormatNumber(c.value);
             dialogs.clear();
             switch (road) {
             case Tab:
-                key(Qt::Key_Tab);
+                // Told, and back in the field with the user's value, as
+                // often as the user tries; then the page's own roads.
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    SCOPED_TRACE(attempt);
+                    key(Qt::Key_Tab);
+                    EXPECT_EQ(dialogs.messages(), QStringList({c.message}));
+                    EXPECT_EQ(focusName(), c.field);
+                    EXPECT_EQ(e->text(), shown);
+                    dialogs.clear();
+                }
+                click(f().Avanti);
                 EXPECT_TRUE(dialogs.messages().contains(c.message)) << dialogs.messages().join('|').toStdString();
+                EXPECT_EQ(pageName(), page->objectName());
+                EXPECT_EQ(focusName(), c.field);
                 dialogs.clear();
                 calcola();
-                if (c.tabCompletes) {
-                    EXPECT_NE(double(e->Value()), c.value);
-                    EXPECT_EQ(reports, 1) << dialogs.messages().join('|').toStdString();
-                    EXPECT_TRUE(Stato.TBUFreddo == double(f().TBUFreddo->Value()) &&
-                                Stato.TempUscAcquaFreddo == double(f().TempUscAcquaFreddo->Value()) &&
-                                Stato.TempUscAcquaCaldo == double(f().TempUscAcquaCaldo->Value()));
-                    continue;
-                }
                 break;
             case OtherTab:
                 clickTab(f().Parametri);
@@ -354,10 +357,50 @@ TEST_F(Tastiera, AValueBeyondItsLimitKeepsThePageOnEveryRoad)
             }
             EXPECT_TRUE(dialogs.messages().contains(c.message)) << dialogs.messages().join('|').toStdString();
             EXPECT_EQ(pageName(), page->objectName());
+            EXPECT_EQ(focusName(), c.field);
             EXPECT_EQ(reports, 0);
             EXPECT_EQ(double(e->Value()), c.value);
+            EXPECT_EQ(e->text(), shown);
         }
     }
+}
+
+// A refused outlet is the user's until the user changes it: a click into
+// another field of the page tells it again and brings the focus back, with
+// nothing completed from it or into it; typed anew to a value the inlet
+// allows, it is taken and rated.
+TEST_F(Tastiera, ARefusedOutletIsKeptUntilTheUserChangesIt)
+{
+    fresh();
+    clickTab(f().Condizionamento);
+    const QString ingresso = f().TempIngAcquaFreddo->text();
+    const QString salto = f().SalTerAcquaFreddo->text();
+    typeInto(f().TempUscAcquaFreddo, "5");
+    dialogs.clear();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Uscita Acqua"}));
+    ASSERT_EQ(focusName(), "TempUscAcquaFreddo");
+    for (TOvNumEdit* other : {f().TempIngAcquaFreddo, f().SalTerAcquaFreddo, f().TBSFreddo}) {
+        SCOPED_TRACE(other->objectName().toStdString());
+        dialogs.clear();
+        click(other);
+        EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Uscita Acqua"}));
+        EXPECT_EQ(focusName(), "TempUscAcquaFreddo");
+        EXPECT_EQ(f().TempUscAcquaFreddo->text(), "5.0");
+        EXPECT_EQ(f().TempIngAcquaFreddo->text(), ingresso);
+        EXPECT_EQ(f().SalTerAcquaFreddo->text(), salto);
+    }
+    keys("13");
+    dialogs.clear();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(focusName(), "SalTerAcquaFreddo");
+    EXPECT_EQ(f().SalTerAcquaFreddo->text(), "6.0");
+    calcola();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(Stato.TempUscAcquaFreddo, 13);
+    EXPECT_EQ(Stato.SalTerAcquaFreddo, 6);
 }
 
 // What the Calcola button rates is checked again there: plain water below

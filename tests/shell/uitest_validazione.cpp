@@ -466,9 +466,19 @@ TEST_F(ValidazioneTest, WaterTriadsCompleteTheThirdValue)
     EXPECT_EQ(dialogs.messages(), QStringList({"Errore Temperatura Uscita Acqua"}));
     EXPECT_EQ(u.SalTerAcquaCaldo->text(), "10.0");
     EXPECT_TRUE(Stato.ErroreCalcolo);
+    // The refused outlet is not replaced by one completed from the others:
+    // leaving the inlet then gives the difference from that outlet.
+    dialogs.clear();
+    u.TempIngAcquaCaldo->SetValue(80);
+    window->TempIngAcquaCaldoExit();
+    EXPECT_EQ(double(u.TempUscAcquaCaldo->Value()), 55);
+    EXPECT_EQ(double(u.SalTerAcquaCaldo->Value()), 25);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     // Mode 2 rates the heating side from its own temperatures: leaving the
     // inlet completes the outlet.
-    dialogs.clear();
+    u.TempIngAcquaCaldo->SetValue(70);
+    u.SalTerAcquaCaldo->SetValue(10);
+    window->SalTerAcquaCaldoExit();
     u.TempIngAcquaCaldo->SetValue(80);
     window->TempIngAcquaCaldoExit();
     EXPECT_EQ(double(u.TempUscAcquaCaldo->Value()), 70);
