@@ -642,6 +642,11 @@ TEST(Dataset, ALogInAFolderTheUserCannotWriteIsToldWithWhatToDo)
         ASSERT_EQ(::chmod(QFile::encodeName(folder.file(file)).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0555), 0);
 
+    if (openErrorAsAnotherAccount(folder.file("shared/Dati.cds")) == "(cannot become another account)") {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0755), 0);
+        GTEST_SKIP() << "run as root where no other account may be taken (uid 65534), which a folder "
+                        "the user cannot write needs";
+    }
     for (const QString& file : {folder.file("shared/Dati.cds"), folder.file("mine/Dati.cds")}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(openErrorAsAnotherAccount(file).toStdString(),
