@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -147,7 +148,7 @@ public:
         if (rc == SQLITE_READONLY_ROLLBACK)
             fail(QStringLiteral("the file is in the middle of a change: \"%1\" beside it holds a change that was "
                                 "not finished, which only a program that writes the catalogue may undo")
-                     .arg(QDir::toNativeSeparators(QFileInfo(file_).absoluteFilePath() + QStringLiteral("-journal"))));
+                     .arg(QDir::toNativeSeparators(real_ + QStringLiteral("-journal"))));
         if (rc == SQLITE_BUSY || (rc & 0xff) == SQLITE_BUSY)
             fail(QStringLiteral("the file is in the middle of a change by another program; try again once it is done"));
         rc &= 0xff;
@@ -155,19 +156,37 @@ public:
             fail(QStringLiteral("the file is not a catalogue database"));
         if (rc == SQLITE_CORRUPT)
             fail(QStringLiteral("the file is damaged"));
+        // A log is read through the index of its changes ("-shm") that the
+        // first reader makes beside it; where none was made and none can be,
+        // the engine tells only that it cannot open the file.
+        if (rc == SQLITE_CANTOPEN && beside(real_, "-wal") && !beside(real_, "-shm")) {
+            const QString folder = QFileInfo(real_).absolutePath();
+            if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+                fail(QStringLiteral("the file is whole, but its log of recent changes \"%1\" cannot be read from a "
+                                    "folder you cannot write: open the catalogue once from an account that can "
+                                    "write in \"%2\", or copy that folder to one you can write and open the copy")
+                         .arg(QDir::toNativeSeparators(real_ + QStringLiteral("-wal")),
+                              QDir::toNativeSeparators(folder)));
+        }
         fail(QStringLiteral("cannot be read (%1)")
                  .arg(QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc))));
     }
 
     void open()
     {
+        // The engine names a database's journal and log after the file its
+        // path leads to, through every link: they are looked for there, and
+        // that file is the one opened, whatever the link leads to later.
+        const QFileInfo info(file_);
+        real_ = info.canonicalFilePath();
+        if (real_.isEmpty())
+            real_ = info.absoluteFilePath();
         // immutable: no locks, no journal, nothing written to the file. A
         // journal or a write-ahead log beside the file holds a change that
         // is part of it: the file is then read as any reader gets it, the
         // committed content, or refused while a change is unfinished.
-        const QString path = QFileInfo(file_).absoluteFilePath();
-        const bool changing = beside(path, "-journal") || beside(path, "-wal");
-        const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + (changing ? "?mode=ro" : "?immutable=1");
+        const bool changing = beside(real_, "-journal") || beside(real_, "-wal");
+        const QByteArray uri = QUrl::fromLocalFile(real_).toEncoded() + (changing ? "?mode=ro" : "?immutable=1");
         const int rc = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc != SQLITE_OK)
             failSqlite(rc);
@@ -197,6 +216,7 @@ public:
 
 private:
     QString file_;
+    QString real_; // the file the name leads to
     sqlite3* db_ = nullptr;
 };
 

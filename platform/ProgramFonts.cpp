@@ -1,9 +1,17 @@
 #include "ProgramFonts.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
+#include <vector>
+#include <fontconfig/fontconfig.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "Font.h"
 #include "TrueTypeFace.h"
@@ -28,35 +36,148 @@ int ProgramFaceIndex(const QString& FontName, bool Bold, bool Italic)
 int ProgramFaceIndex(const TFont& Font) { return ProgramFaceIndex(Font.Name, Font.Bold(), Font.Italic()); }
 
 namespace {
+
+const char* const kFileFamilies[] = {"LiberationMono", "LiberationSans", "LiberationSerif"};
+const char* const kFileStyles[] = {"Regular", "Bold", "Italic", "BoldItalic"};
+const char* const kFamilies[] = {"Liberation Mono", "Liberation Sans", "Liberation Serif"};
+
+// The folders where distributions keep the Liberation files, for a system
+// whose fontconfig does not know them.
+QStringList UsualFolders()
+{
+    QStringList dirs{QStringLiteral("/usr/share/fonts/truetype/liberation2"),
+                     QStringLiteral("/usr/share/fonts/truetype/liberation"),
+                     QStringLiteral("/usr/share/fonts/liberation2"), QStringLiteral("/usr/share/fonts/liberation")};
+    dirs << QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+    return dirs;
+}
+
+// Fontconfig loads its configuration at the first call of a process that
+// has drawn no text yet, and its parser leaves a few of its allocations
+// unreferenced then, which are not the program's to free: the sanitizer
+// build's leak check leaves out what is allocated inside a call.
+class FontconfigCall {
+public:
+    FontconfigCall()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~FontconfigCall()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+    }
+    FontconfigCall(const FontconfigCall&) = delete;
+    FontconfigCall& operator=(const FontconfigCall&) = delete;
+};
+
+// Fontconfig's files of a face, the newest version first.
+QStringList FontconfigFiles(int Face)
+{
+    const FontconfigCall call;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamilies[Face / 4]));
+    FcPatternAddInteger(pattern, FC_WEIGHT, Face % 2 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, Face % 4 >= 2 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FONTVERSION, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    std::vector<std::pair<int, QString>> found;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int version = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version);
+        found.emplace_back(version, QFile::decodeName(reinterpret_cast<const char*>(file)));
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    QStringList files;
+    for (const auto& f : found)
+        files << f.second;
+    return files;
+}
+
+struct Faces {
+    // A face is looked up once, whichever of the preview, the print or a
+    // PDF export asks first; later looks cost no lock.
+    struct Slot {
+        std::atomic<bool> read{false};
+        std::shared_ptr<const TrueTypeFace> face;
+        QString file;
+    };
+    std::array<Slot, 12> faceSlots;
+    std::mutex lock; // the look-ups, fontconfig's included
+    std::optional<QStringList> folders;
+};
+
+Faces& TheFaces()
+{
+    static Faces faces;
+    return faces;
+}
+
+const Faces::Slot& FaceSlot(int Face)
+{
+    Faces& faces = TheFaces();
+    Faces::Slot& slot = faces.faceSlots[size_t(Face)];
+    if (slot.read.load(std::memory_order_acquire))
+        return slot;
+    std::lock_guard<std::mutex> hold(faces.lock);
+    if (slot.read.load(std::memory_order_relaxed))
+        return slot;
+    const QString name =
+        QStringLiteral("%1-%2.ttf").arg(QLatin1String(kFileFamilies[Face / 4]), QLatin1String(kFileStyles[Face % 4]));
+    QStringList files = FontconfigFiles(Face);
+    for (const QString& dir : faces.folders ? *faces.folders : UsualFolders())
+        files << dir + u'/' + name;
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile() && (slot.face = TrueTypeFace::Load(file))) {
+            slot.file = file;
+            break;
+        }
+    }
+    slot.read.store(true, std::memory_order_release);
+    return slot;
+}
+
 const std::shared_ptr<const TrueTypeFace>& FaceRef(int Face)
 {
-    static const char* const kFamilies[] = {"LiberationMono", "LiberationSans", "LiberationSerif"};
-    static const char* const kStyles[] = {"Regular", "Bold", "Italic", "BoldItalic"};
-    // Read once, whichever of the preview, the print or a PDF export asks
-    // first; later looks cost no lock.
-    static std::array<std::shared_ptr<const TrueTypeFace>, 12> faces;
-    static std::array<std::once_flag, 12> once;
     static const std::shared_ptr<const TrueTypeFace> none;
     if (Face < 0 || Face >= 12)
         return none;
-    std::call_once(once[size_t(Face)], [Face] {
-        const QString file =
-            QStringLiteral("%1-%2.ttf").arg(QLatin1String(kFamilies[Face / 4]), QLatin1String(kStyles[Face % 4]));
-        QStringList dirs{QStringLiteral("/usr/share/fonts/truetype/liberation2"),
-                         QStringLiteral("/usr/share/fonts/truetype/liberation"),
-                         QStringLiteral("/usr/share/fonts/liberation2"), QStringLiteral("/usr/share/fonts/liberation")};
-        dirs << QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
-        for (const QString& dir : dirs) {
-            if (QFileInfo(dir + u'/' + file).isFile()
-                && (faces[size_t(Face)] = TrueTypeFace::Load(dir + u'/' + file)))
-                break;
-        }
-    });
-    return faces[size_t(Face)];
+    return FaceSlot(Face).face;
 }
+
 } // namespace
 
 std::shared_ptr<const TrueTypeFace> ProgramFace(int Face) { return FaceRef(Face); }
+
+QString ProgramFaceFile(int Face) { return Face < 0 || Face >= 12 ? QString() : FaceSlot(Face).file; }
+
+void ReloadProgramFontsForTests(std::optional<QStringList> Folders)
+{
+    Faces& faces = TheFaces();
+    std::lock_guard<std::mutex> hold(faces.lock);
+    {
+        const FontconfigCall call;
+        FcInitReinitialize();
+    }
+    faces.folders = std::move(Folders);
+    for (Faces::Slot& slot : faces.faceSlots) {
+        slot.read.store(false, std::memory_order_release);
+        slot.face.reset();
+        slot.file.clear();
+    }
+}
 
 namespace {
 // Code page 1252 at 0x80..0x9F; 0 where it has no character.

@@ -7,7 +7,9 @@
 // and the PDF instead of another font's glyph, a box or nothing.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 
 struct TFont;
 
@@ -21,9 +23,21 @@ class TrueTypeFace;
 int ProgramFaceIndex(const QString& FontName, bool Bold, bool Italic);
 int ProgramFaceIndex(const TFont& Font);
 
-// The Liberation face of an index, read once; nullptr when the fonts are
-// not installed or the index is none of the twelve.
+// The Liberation face of an index, read once, when first asked for;
+// nullptr when the fonts are not installed or the index is none of the
+// twelve. The file is the one fontconfig gives for the face (the newest
+// version first), else one of the folders where distributions keep the
+// Liberation files; a file that cannot be read as a face gives way to the
+// next.
 std::shared_ptr<const TrueTypeFace> ProgramFace(int Face);
+// The file the face of an index was read from; empty when none was.
+QString ProgramFaceFile(int Face);
+
+// Tests: forgets the faces read, reloads fontconfig's configuration (as
+// FONTCONFIG_FILE now names it) and looks in Folders instead of the usual
+// folders, or in the usual ones when none are given. Only while no other
+// thread draws text.
+void ReloadProgramFontsForTests(std::optional<QStringList> Folders = std::nullopt);
 
 // The code page 1252 byte a single-byte font draws a UTF-16 unit with, or
 // -1 when the code page has none. The space-like thousands separators of

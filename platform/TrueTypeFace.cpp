@@ -109,19 +109,11 @@ std::shared_ptr<const TrueTypeFace> TrueTypeFace::Load(const QString& File)
         face->FixedPitch = U32(d, post.offset + 12) != 0;
     }
     face->PostScriptName = QFileInfo(File).completeBaseName();
+    face->FHmtx = face->Find("hmtx");
+    face->FLoca = face->Find("loca");
+    face->FGlyf = face->Find("glyf");
     if (!face->ReadCmap())
         return nullptr;
-    // Text is looked up a character at a time: the basic plane at once.
-    face->FBmp.assign(0x10000, 0);
-    std::vector<bool> seen(0x10000, false);
-    for (const Range& r : face->FRanges) {
-        for (char32_t c = r.first; c <= r.last && c < 0x10000; ++c) {
-            if (!seen[c]) { // the first range of a code holds it
-                seen[c] = true;
-                face->FBmp[c] = quint16(face->GlyphIn(r, c));
-            }
-        }
-    }
     return face;
 }
 
@@ -152,41 +144,92 @@ bool TrueTypeFace::ReadCmap()
     const int count = U16(d, cmap.offset + 2);
     quint32 format4 = 0, format12 = 0;
     for (int i = 0; i < count; ++i) {
-        const qsizetype at = cmap.offset + 4 + 8 * i;
+        const qsizetype at = qsizetype(cmap.offset) + 4 + 8 * i;
         const quint16 platform = U16(d, at), encoding = U16(d, at + 2);
-        const quint32 sub = cmap.offset + U32(d, at + 4);
+        const qint64 sub = qint64(cmap.offset) + U32(d, at + 4);
+        if (sub + 2 > d.size())
+            continue;
         const quint16 format = U16(d, sub);
         if (platform == 3 && encoding == 10 && format == 12)
-            format12 = sub;
+            format12 = quint32(sub);
         else if ((platform == 3 && encoding == 1) || platform == 0) {
             if (format == 4 && !format4)
-                format4 = sub;
+                format4 = quint32(sub);
         }
     }
-    if (format12) {
-        const quint32 groups = U32(d, format12 + 12);
-        for (quint32 g = 0; g < groups && format12 + 16 + 12 * (g + 1) <= quint32(d.size()); ++g) {
-            const qsizetype at = format12 + 16 + 12 * g;
-            const quint32 first = U32(d, at), last = U32(d, at + 4), glyph = U32(d, at + 8);
-            FRanges.push_back({char32_t(first), char32_t(last), int(glyph) - int(first), 0});
-        }
-        return !FRanges.empty();
-    }
-    if (!format4)
+    // Text is looked up a character at a time: the basic plane at once.
+    FBmp.assign(0x10000, 0);
+    if (format12 && ReadFormat12(format12))
+        return true;
+    return format4 && ReadFormat4(format4);
+}
+
+bool TrueTypeFace::ReadFormat12(quint32 At)
+{
+    // The groups come in order of their codes, apart, as the format has
+    // them; a map that does not is damaged and is not read (as the
+    // rasteriser the screen draws with does not read it).
+    const QByteArray& d = FData;
+    const quint32 groups = U32(d, At + 12);
+    const qint64 first = qint64(At) + 16;
+    if (groups == 0 || first + 12 * qint64(groups) > d.size())
         return false;
-    const int segments = U16(d, format4 + 6) / 2;
-    const qsizetype ends = format4 + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
+    for (quint32 g = 0; g < groups; ++g) {
+        const qint64 at = first + 12 * qint64(g);
+        const quint32 from = U32(d, at), to = U32(d, at + 4);
+        if (from > to || (g > 0 && from <= U32(d, at - 8)))
+            return false;
+    }
+    for (quint32 g = 0; g < groups; ++g) {
+        const qint64 at = first + 12 * qint64(g);
+        const Group group{U32(d, at), U32(d, at + 4), U32(d, at + 8)};
+        for (char32_t c = group.first; c <= group.last && c < 0x10000; ++c)
+            FBmp[c] = quint16(GlyphIn(group, c));
+        if (group.last >= 0x10000)
+            FGroups.push_back(group);
+    }
+    return true;
+}
+
+bool TrueTypeFace::ReadFormat4(quint32 At)
+{
+    const QByteArray& d = FData;
+    const int segments = U16(d, At + 6) / 2;
+    const qsizetype ends = qsizetype(At) + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments,
                     offsets = deltas + 2 * segments;
+    // A code is the first segment's that holds it, in whatever order and
+    // however overlapping the segments come: each code is given once.
+    // next[c] leads to the first code from c on that no segment gave yet.
+    std::vector<quint32> next(0x10001);
+    for (quint32 c = 0; c <= 0x10000; ++c)
+        next[c] = c;
+    auto notGiven = [&next](quint32 c) {
+        while (next[c] != c) {
+            next[c] = next[next[c]];
+            c = next[c];
+        }
+        return c;
+    };
+    bool any = false;
     for (int s = 0; s < segments; ++s) {
         const quint16 first = U16(d, starts + 2 * s), last = U16(d, ends + 2 * s);
         const qint16 delta = S16(d, deltas + 2 * s);
         const quint16 rangeOffset = U16(d, offsets + 2 * s);
         if (first > last || first == 0xFFFF)
             continue;
-        FRanges.push_back(
-            {first, last, delta, rangeOffset ? quint32(offsets + 2 * s + rangeOffset) : 0});
+        any = true;
+        for (quint32 c = notGiven(first); c <= last; c = notGiven(c)) {
+            int glyph = (int(c) + delta) & 0xFFFF;
+            if (rangeOffset) {
+                glyph = U16(d, offsets + 2 * s + rangeOffset + 2 * qsizetype(c - first));
+                if (glyph != 0)
+                    glyph = (glyph + delta) & 0xFFFF;
+            }
+            FBmp[c] = quint16(glyph < FGlyphCount ? glyph : 0);
+            next[c] = c + 1;
+        }
     }
-    return !FRanges.empty();
+    return any;
 }
 
 int TrueTypeFace::GlyphOf(char32_t Code) const
@@ -198,36 +241,30 @@ int TrueTypeFace::GlyphOf(char32_t Code) const
 
 int TrueTypeFace::LookUp(char32_t Code) const
 {
-    for (const Range& r : FRanges) {
-        if (Code >= r.first && Code <= r.last)
-            return GlyphIn(r, Code);
-    }
-    return 0;
+    // The first group that ends at or after the code holds it, if any does.
+    const auto it = std::lower_bound(FGroups.begin(), FGroups.end(), Code,
+                                     [](const Group& g, char32_t c) { return g.last < c; });
+    return it != FGroups.end() && it->first <= Code ? GlyphIn(*it, Code) : 0;
 }
 
-int TrueTypeFace::GlyphIn(const Range& r, char32_t Code) const
+int TrueTypeFace::GlyphIn(const Group& G, char32_t Code) const
 {
-    int glyph = (int(Code) + r.delta) & 0xFFFF;
-    if (r.glyphsAt) {
-        glyph = U16(FData, r.glyphsAt + 2 * (Code - r.first));
-        if (glyph != 0)
-            glyph = (glyph + r.delta) & 0xFFFF;
-    }
-    return glyph > 0 && glyph < FGlyphCount ? glyph : 0;
+    const quint64 glyph = quint64(G.glyph) + (Code - G.first);
+    return glyph < quint64(FGlyphCount) ? int(glyph) : 0;
 }
 
 int TrueTypeFace::Width(int Glyph) const
 {
     if (Glyph < 0 || Glyph >= FGlyphCount)
         return 0;
-    const Table hmtx = Find("hmtx");
     const int i = qMin(Glyph, FHMetrics - 1);
-    return Scaled(U16(FData, hmtx.offset + 4 * i));
+    return Scaled(U16(FData, FHmtx.offset + 4 * qsizetype(i)));
 }
 
 TrueTypeFace::Table TrueTypeFace::GlyphData(int Glyph) const
 {
-    const Table loca = Find("loca"), glyf = Find("glyf");
+    const Table& loca = FLoca;
+    const Table& glyf = FGlyf;
     quint32 from, to;
     if (FLongLoca) {
         from = U32(FData, loca.offset + 4 * Glyph);

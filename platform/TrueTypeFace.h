@@ -43,26 +43,29 @@ private:
     QByteArray TableBytes(const char* Tag) const;
     int Scaled(int Units) const;
     bool ReadCmap();
+    bool ReadFormat12(quint32 At);
+    bool ReadFormat4(quint32 At);
     // Glyph Glyph's outline bytes within the file.
     Table GlyphData(int Glyph) const;
     int LookUp(char32_t Code) const;
-    struct Range;
-    int GlyphIn(const Range& R, char32_t Code) const;
 
     QByteArray FData;
     std::vector<std::pair<QByteArray, Table>> FTables;
+    // The tables a width or an outline is read from, found at load.
+    Table FHmtx, FLoca, FGlyf;
     int FUnitsPerEm = 1000;
     int FGlyphCount = 0;
     int FHMetrics = 0;
     bool FLongLoca = false;
-    // Code ranges to glyphs, from the Unicode character map.
-    struct Range {
-        char32_t first, last;
-        int delta;       // glyph = code + delta, when glyphs is empty
-        quint32 glyphsAt; // format 4: offset of the glyph index array entry for first, or 0
-    };
-    std::vector<Range> FRanges;
     std::vector<quint16> FBmp; // the glyph of every code of the basic plane
+    // The groups of the map of every plane beyond the basic one, in order
+    // of their codes and apart: codes first..last to glyphs from glyph on.
+    struct Group {
+        char32_t first, last;
+        quint32 glyph;
+    };
+    std::vector<Group> FGroups;
+    int GlyphIn(const Group& G, char32_t Code) const;
 };
 
 } // namespace fc

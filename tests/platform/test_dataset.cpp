@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -443,6 +445,57 @@ void snapshot(const QString& from, const QString& to)
     }
 }
 
+// A catalogue of 300 models, enough pages for a change to spill to the file.
+QString makeLargeCatalogue(const QString& file)
+{
+    QString sql = createTableSql(fc::MacchineDef());
+    for (int i = 0; i < 300; ++i)
+        sql += insertMacchina({.modello = QStringLiteral("M%1").arg(i, 3, 10, QChar('0')), .posizione = i + 1});
+    makeDatabase(file, sql);
+    return file;
+}
+
+// Another program's change of a copy of original, caught halfway through as
+// a crash would leave it, in the folder to.
+void caughtChange(const QString& original, const char* change, const char* after, const QString& to)
+{
+    const QString copy = QFileInfo(original).absolutePath() + "/changed.cds";
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(original, copy));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    exec(db, change);
+    snapshot(copy, to);
+    exec(db, after);
+    sqlite3_close(db);
+}
+
+// A change committed to the write-ahead log, not yet written back (every
+// air flow 777).
+const char* const kCommittedToLog = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                    "UPDATE cdsMacchine SET PortAria = 777;";
+// A change under way, part of it already in the file.
+const char* const kUnfinished = "PRAGMA cache_size=2; BEGIN; UPDATE cdsMacchine SET PortAria = -1;";
+
+QSet<QString> portAria(const QString& file)
+{
+    TDataset ds(fc::MacchineDef());
+    ds.SetFileName(file);
+    ds.Open();
+    QSet<QString> values;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        values << ds.FieldByName("PortAria").AsString();
+    return values;
+}
+
+QString unfinishedChangeText(const QString& file, const QString& real)
+{
+    return QStringLiteral("Catalogue file \"%1\": the file is in the middle of a change: \"%2-journal\" beside it "
+                          "holds a change that was not finished, which only a program that writes the catalogue "
+                          "may undo")
+        .arg(file, real);
+}
+
 } // namespace
 
 // Another program changing the catalogue leaves a journal or a write-ahead
@@ -452,54 +505,167 @@ void snapshot(const QString& from, const QString& to)
 TEST(Dataset, AJournalOrLogBesideTheFileIsReadAsTheDatabaseHoldsIt)
 {
     ScopedProgramFolder folder;
-    QString sql = createTableSql(fc::MacchineDef());
-    for (int i = 0; i < 300; ++i) // enough pages for a change to spill to the file
-        sql += insertMacchina({.modello = QStringLiteral("M%1").arg(i, 3, 10, QChar('0')), .posizione = i + 1});
-    const QString original = folder.file("Dati.cds");
-    makeDatabase(original, sql);
-    auto portAria = [&](const QString& file) {
-        TDataset ds(fc::MacchineDef());
-        ds.SetFileName(file);
-        ds.Open();
-        QSet<QString> values;
-        for (ds.First(); !ds.Eof(); ds.Next())
-            values << ds.FieldByName("PortAria").AsString();
-        return values;
-    };
+    const QString original = makeLargeCatalogue(folder.file("Dati.cds"));
     const QSet<QString> committed = portAria(original);
     ASSERT_FALSE(committed.contains("777"));
 
-    // Another program's change of a copy, caught halfway through as a
-    // crash would leave it.
-    auto caught = [&](const char* change, const char* after, const QString& to) {
-        const QString copy = folder.file("changed.cds");
-        QFile::remove(copy);
-        ASSERT_TRUE(QFile::copy(original, copy));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
-        exec(db, change);
-        snapshot(copy, to);
-        exec(db, after);
-        sqlite3_close(db);
-    };
-    // A change committed to the write-ahead log, not yet written back.
-    caught("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; UPDATE cdsMacchine SET PortAria = 777;", "",
-           folder.file("wal"));
+    caughtChange(original, kCommittedToLog, "", folder.file("wal"));
     ASSERT_TRUE(QFileInfo::exists(folder.file("wal/Dati.cds-wal")));
-    // A change under way, part of it already in the file.
-    caught("PRAGMA cache_size=2; BEGIN; UPDATE cdsMacchine SET PortAria = -1;", "ROLLBACK;", folder.file("hot"));
+    caughtChange(original, kUnfinished, "ROLLBACK;", folder.file("hot"));
     ASSERT_TRUE(QFileInfo::exists(folder.file("hot/Dati.cds-journal")));
 
     EXPECT_EQ(portAria(folder.file("wal/Dati.cds")), QSet<QString>{"777"});
     TDataset hot(fc::MacchineDef());
     hot.SetFileName(folder.file("hot/Dati.cds"));
-    EXPECT_EQ(openError(hot),
-              QStringLiteral("Catalogue file \"%1\": the file is in the middle of a change: \"%1-journal\" beside it "
-                             "holds a change that was not finished, which only a program that writes the catalogue "
-                             "may undo")
-                  .arg(folder.file("hot/Dati.cds")));
+    EXPECT_EQ(openError(hot), unfinishedChangeText(folder.file("hot/Dati.cds"), folder.file("hot/Dati.cds")));
     EXPECT_TRUE(QFileInfo::exists(folder.file("hot/Dati.cds-journal"))) << "the journal is left for its writer";
     // Without anything beside it the file is read as before, and left alone.
     EXPECT_EQ(portAria(original), committed);
     EXPECT_EQ(QDir(folder.path()).entryList({"Dati.cds*"}, QDir::Files), QStringList{"Dati.cds"});
+}
+
+// The database engine names a catalogue's journal and log after the file a
+// link leads to, however the link is made: the reader looks for them there,
+// and only there.
+TEST(Dataset, ThroughALinkTheJournalOrLogBesideTheFileItLeadsToCounts)
+{
+    ScopedProgramFolder folder;
+    const QString original = makeLargeCatalogue(folder.file("Dati.cds"));
+    const QSet<QString> committed = portAria(original);
+    caughtChange(original, kCommittedToLog, "", folder.file("store/wal"));
+    caughtChange(original, kUnfinished, "ROLLBACK;", folder.file("store/hot"));
+    ASSERT_TRUE(QFileInfo::exists(folder.file("store/wal/Dati.cds-wal")));
+    ASSERT_TRUE(QFileInfo::exists(folder.file("store/hot/Dati.cds-journal")));
+
+    auto link = [](const QString& target, const QString& at) {
+        QDir().mkpath(QFileInfo(at).absolutePath());
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+    };
+    const struct {
+        const char* how;
+        QString linkTo; // the link at <kind>/Dati.cds leads here, <kind> being wal or hot
+        const char* via; // a link made first, which linkTo may go through
+        const char* viaTo;
+    } cases[] = {
+        {"an absolute link", folder.file("store/%1/Dati.cds"), nullptr, nullptr},
+        {"a relative link", QStringLiteral("../../store/%1/Dati.cds"), nullptr, nullptr},
+        {"a link to a link", folder.file("chain/%1/Dati.cds"), "chain/%1/Dati.cds", "../../store/%1/Dati.cds"},
+        {"a link through a linked folder", folder.file("dirlink/%1/Dati.cds"), "dirlink", "store"},
+        {"a link to a link named otherwise", folder.file("chain/%1/Catalogo"), "chain/%1/Catalogo",
+         "../../store/%1/Dati.cds"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString at = folder.file(QStringLiteral("case%1/").arg(++n)) + "%1/Dati.cds";
+        auto of = [](QString pattern, const QString& kind) { return pattern.replace("%1", kind); };
+        for (const QString kind : {"wal", "hot"}) {
+            if (c.via && !QFileInfo(folder.file(of(c.via, kind))).isSymLink())
+                link(of(c.viaTo, kind), folder.file(of(c.via, kind)));
+            link(of(c.linkTo, kind), of(at, kind));
+        }
+        const QString wal = of(at, "wal"), hot = of(at, "hot");
+        ASSERT_TRUE(QFileInfo(wal).isSymLink() && QFileInfo(wal).isFile());
+        // Nothing lies beside the links themselves.
+        ASSERT_EQ(QDir(QFileInfo(wal).absolutePath()).entryList(QDir::Files | QDir::System), QStringList{"Dati.cds"});
+
+        EXPECT_EQ(portAria(wal).values().join(',').toStdString(), "777") << "the change committed to the log is read";
+        TDataset ds(fc::MacchineDef());
+        ds.SetFileName(hot);
+        EXPECT_EQ(openError(ds).toStdString(), unfinishedChangeText(hot, folder.file("store/hot/Dati.cds")).toStdString());
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder.file("store/hot/Dati.cds-journal"))) << "the journal is left for its writer";
+
+    // A journal beside the link's own name belongs to no database: the file
+    // it leads to is read as it is.
+    link(original, folder.file("plain/Dati.cds"));
+    QFile stray(folder.file("plain/Dati.cds-journal"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write(QByteArray(512, 'j'));
+    stray.close();
+    EXPECT_EQ(portAria(folder.file("plain/Dati.cds")), committed);
+}
+
+namespace {
+
+// What opening file gives in a child process that cannot write in the
+// catalogue's folder: another account when the test runs as root (who
+// writes anywhere), else the test's own account.
+QString openErrorAsAnotherAccount(const QString& file)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("(no pipe)");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        QByteArray message = "(cannot become another account)";
+        if (::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0)) {
+            TDataset ds(fc::MacchineDef());
+            ds.SetFileName(file);
+            message = openError(ds).toUtf8();
+            if (message == "(opened)")
+                message += ' ' + QStringList(portAria(file).values()).join(',').toUtf8();
+        }
+        (void)!::write(out[1], message.constData(), size_t(message.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return QString::fromUtf8(message);
+}
+
+} // namespace
+
+// A write-ahead log can be read only beside its index of changes, which
+// the first reader makes in the catalogue's folder. In a folder the user
+// cannot write, where no reader made one, the file is whole and the
+// message says why it cannot be read and what to do.
+TEST(Dataset, ALogInAFolderTheUserCannotWriteIsToldWithWhatToDo)
+{
+    ScopedProgramFolder folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString original = makeLargeCatalogue(folder.file("Dati.cds"));
+    caughtChange(original, kCommittedToLog, "", folder.file("shared"));
+    ASSERT_TRUE(QFileInfo::exists(folder.file("shared/Dati.cds-wal")));
+    ASSERT_FALSE(QFileInfo::exists(folder.file("shared/Dati.cds-shm")));
+    QDir().mkpath(folder.file("mine"));
+    ASSERT_EQ(::symlink("../shared/Dati.cds", QFile::encodeName(folder.file("mine/Dati.cds")).constData()), 0);
+    for (const char* file : {"shared/Dati.cds", "shared/Dati.cds-wal"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file(file)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0555), 0);
+
+    if (openErrorAsAnotherAccount(folder.file("shared/Dati.cds")) == "(cannot become another account)") {
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0755), 0);
+        GTEST_SKIP() << "run as root where no other account may be taken (uid 65534), which a folder "
+                        "the user cannot write needs";
+    }
+    for (const QString& file : {folder.file("shared/Dati.cds"), folder.file("mine/Dati.cds")}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(openErrorAsAnotherAccount(file).toStdString(),
+                  QStringLiteral("Catalogue file \"%1\": the file is whole, but its log of recent changes \"%2-wal\" "
+                                 "cannot be read from a folder you cannot write: open the catalogue once from an "
+                                 "account that can write in \"%3\", or copy that folder to one you can write and "
+                                 "open the copy")
+                      .arg(file, folder.file("shared/Dati.cds"), folder.file("shared"))
+                      .toStdString());
+    }
+    EXPECT_EQ(QDir(folder.file("shared")).entryList(QDir::Files), QStringList({"Dati.cds", "Dati.cds-wal"}));
+
+    // Once an account that may write there has opened it, the log is read
+    // by everyone.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0755), 0);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(portAria(folder.file("shared/Dati.cds")), QSet<QString>{"777"});
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0555), 0);
+        EXPECT_EQ(openErrorAsAnotherAccount(folder.file("mine/Dati.cds")).toStdString(), "(opened) 777");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.file("shared")).constData(), 0755), 0);
+    }
 }

@@ -2,6 +2,11 @@
 // Liberation faces hold are drawn, anything else is one "?" per character.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include "platform/Font.h"
 #include "platform/ProgramFonts.h"
 #include "platform/TrueTypeFace.h"
@@ -63,4 +68,117 @@ TEST(ProgramFonts, FontNamesReachTheFaceOfTheirFamilyAndStyle)
     }
     EXPECT_FALSE(ProgramFace(12));
     EXPECT_FALSE(ProgramFace(-1));
+}
+
+namespace {
+
+// FONTCONFIG_FILE for the scope (unset for none), and the faces looked up
+// afresh both when it is set and when it is restored.
+class ScopedFontconfigFile {
+public:
+    ScopedFontconfigFile(const std::optional<QString>& file, std::optional<QStringList> folders)
+        : had_(qEnvironmentVariableIsSet("FONTCONFIG_FILE")), previous_(qgetenv("FONTCONFIG_FILE"))
+    {
+        if (file)
+            qputenv("FONTCONFIG_FILE", QFile::encodeName(*file));
+        else
+            qunsetenv("FONTCONFIG_FILE");
+        ReloadProgramFontsForTests(std::move(folders));
+    }
+    ~ScopedFontconfigFile()
+    {
+        if (had_)
+            qputenv("FONTCONFIG_FILE", previous_);
+        else
+            qunsetenv("FONTCONFIG_FILE");
+        ReloadProgramFontsForTests();
+    }
+    ScopedFontconfigFile(const ScopedFontconfigFile&) = delete;
+    ScopedFontconfigFile& operator=(const ScopedFontconfigFile&) = delete;
+
+private:
+    bool had_;
+    QByteArray previous_;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+} // namespace
+
+// The faces are where the system's fontconfig says they are, in a folder of
+// any name; the usual folders are looked in when it knows none, and with
+// the faces nowhere, a letter beyond code page 1252 is a "?".
+TEST(ProgramFonts, FacesAreFoundWhereFontconfigSaysTheSystemKeepsThem)
+{
+    const int bold = ProgramFaceIndex(QStringLiteral("Arial"), true, false);
+    const QString installed = ProgramFaceFile(bold);
+    ASSERT_FALSE(installed.isEmpty()) << "the Liberation fonts are installed";
+    ASSERT_EQ(ProgramFace(bold)->PostScriptName.toStdString(), "LiberationSans-Bold");
+
+    QTemporaryDir dir;
+    const QString fonts = dir.filePath(QStringLiteral("fonts")), kept = fonts + "/liberation-sans/LiberationSans-Bold.ttf";
+    QDir().mkpath(fonts + "/liberation-sans");
+    ASSERT_TRUE(QFile::copy(installed, kept));
+    QDir().mkpath(dir.filePath(QStringLiteral("empty")));
+    auto config = [&](const QString& name, const QString& fontFolder) {
+        const QString file = dir.filePath(name);
+        WriteFile(file, QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                       "<fontconfig>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n</fontconfig>\n")
+                            .arg(fontFolder.toHtmlEscaped(), dir.filePath(QStringLiteral("cache")).toHtmlEscaped())
+                            .toUtf8());
+        return file;
+    };
+    const QString withFace = config(QStringLiteral("fonts.conf"), fonts);
+    const QString withoutFace = config(QStringLiteral("empty.conf"), dir.filePath(QStringLiteral("empty")));
+    const QString cyrillic = QStringLiteral("Москва 25 €");
+
+    {
+        ScopedFontconfigFile scoped(withFace, QStringList());
+        EXPECT_EQ(ProgramFaceFile(bold).toStdString(), kept.toStdString());
+        ASSERT_TRUE(ProgramFace(bold));
+        EXPECT_EQ(ProgramFace(bold)->PostScriptName.toStdString(), "LiberationSans-Bold");
+        EXPECT_EQ(ProgramFontsText(cyrillic, bold).toStdString(), cyrillic.toStdString());
+        // Only that face is there.
+        EXPECT_FALSE(ProgramFace(ProgramFaceIndex(QStringLiteral("Arial"), false, false)));
+        EXPECT_EQ(ProgramFontsText(cyrillic, ProgramFaceIndex(QStringLiteral("Arial"), false, false)).toStdString(),
+                  "?????? 25 €");
+    }
+    {
+        ScopedFontconfigFile scoped(withoutFace, QStringList{fonts + "/liberation-sans"});
+        EXPECT_EQ(ProgramFaceFile(bold).toStdString(), kept.toStdString()) << "the usual folders are looked in";
+    }
+    {
+        ScopedFontconfigFile scoped(withoutFace, QStringList());
+        EXPECT_FALSE(ProgramFace(bold));
+        EXPECT_EQ(ProgramFaceFile(bold).toStdString(), "");
+        EXPECT_EQ(ProgramFontsText(cyrillic, bold).toStdString(), "?????? 25 €");
+        int unshown = 0;
+        for (qsizetype i = 0; i < cyrillic.size(); ++i)
+            unshown += ProgramGlyph(cyrillic, i, bold) == kNoProgramFont;
+        EXPECT_EQ(unshown, 6);
+    }
+    {
+        // A file that is no font, where fontconfig's would be, gives way to
+        // the next.
+        ScopedFontconfigFile scoped(withoutFace, QStringList{dir.filePath(QStringLiteral("bad")), fonts + "/liberation-sans"});
+        WriteFile(dir.filePath(QStringLiteral("bad/LiberationSans-Bold.ttf")), QByteArray(4096, 'x'));
+        EXPECT_EQ(ProgramFaceFile(bold).toStdString(), kept.toStdString());
+    }
+    {
+        // As the machine is set, fontconfig alone finds every face.
+        ScopedFontconfigFile scoped(std::nullopt, QStringList());
+        for (int face = 0; face < 12; ++face) {
+            ASSERT_TRUE(ProgramFace(face)) << face;
+            EXPECT_TRUE(ProgramFaceFile(face).endsWith(ProgramFace(face)->PostScriptName + ".ttf"))
+                << ProgramFaceFile(face).toStdString();
+        }
+    }
+    // As the machine is set again.
+    EXPECT_EQ(ProgramFaceFile(bold).toStdString(), installed.toStdString());
 }
