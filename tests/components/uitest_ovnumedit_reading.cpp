@@ -107,6 +107,8 @@ struct LabelledForm {
         window.show();
         window.activateWindow();
         waitFor([&] { return QApplication::activeWindow() == &window; });
+        // The field is entered by the test, as Tab enters it.
+        other->setFocus(Qt::OtherFocusReason);
     }
 
     template <class F>
@@ -123,7 +125,10 @@ struct LabelledForm {
 // the keypad.
 void enter(TOvNumEdit* e, Road road, const QString& text)
 {
-    e->setFocus(Qt::TabFocusReason);
+    if (e->hasFocus())
+        e->selectAll();
+    else
+        e->setFocus(Qt::TabFocusReason);
     if (road == Pasted) {
         QGuiApplication::clipboard()->setText(text);
         sendKey(e, Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
