@@ -886,9 +886,8 @@ void TOvNumEdit::typeSeparator(QChar c)
     const int s0 = SelStart();
     const int d = int(t.indexOf(fc::DecimalSeparator())) + 1;
     const int x = int(t.indexOf(QChar('E'))) + 1;
-    // Never in the exponent, nor after the decimal separator: no reading
-    // could tell it there.
-    if ((x > 0 && s0 >= x) || (d > 0 && s0 >= d)) {
+    // Never in the exponent, which holds digits only.
+    if (x > 0 && s0 >= x) {
         fc::Beep();
         return;
     }

@@ -163,12 +163,12 @@ const KeyCase kKeyCases[] = {
     {"1,25", 4, 0, "7", 2, TNumberFormat::Standard, "1,25", 4, 1},
     {"1,5", 3, 0, "7", 2, TNumberFormat::Standard, "1,57", 4, 0},
     {"12", 2, 0, "3", -1, TNumberFormat::Standard, "123", 3, 0},
-    // The thousands separator is kept as typed, for the exit to read, in
-    // the mantissa's whole part only; over decimals still all 0 it starts
+    // The thousands separator is kept as typed, for the exit to read (or
+    // refuse), anywhere in the mantissa; over decimals still all 0 it starts
     // its own.
     {"12", 1, 0, ".", -1, TNumberFormat::Thousands, "1.2", 2, 0},
     {"12", 1, 0, ".", -1, TNumberFormat::Standard, "1.2", 2, 0},
-    {"1,5", 3, 0, ".", -1, TNumberFormat::Standard, "1,5", 3, 1},
+    {"1,5", 3, 0, ".", -1, TNumberFormat::Standard, "1,5.", 4, 0},
     {"1E5", 2, 0, ".", -1, TNumberFormat::Standard, "1E5", 2, 1},
     {"18,0", 2, 0, ".", 1, TNumberFormat::Standard, "18.", 3, 0},
     {"18,5", 2, 0, ".", 1, TNumberFormat::Standard, "18,5", 3, 0},

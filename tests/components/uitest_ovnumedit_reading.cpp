@@ -16,6 +16,7 @@
 
 #include "EditTestSupport.h"
 #include "TestSupport.h"
+#include "components/Lang.h"
 #include "components/OvNumEdit.h"
 #include "components/OvSuperSpin.h"
 #include "platform/Beep.h"
@@ -387,6 +388,27 @@ TEST_F(NumEditReading, CommitExitRefusesWhatLeavingRefuses)
     e->CommitExit();
     EXPECT_EQ(e->Text(), QStringLiteral("3500"));
     EXPECT_EQ(exits, 1);
+}
+
+// The message speaks the window's language: its language component words
+// it from the program's language file.
+TEST_F(NumEditReading, TheMessageSpeaksTheWindowsLanguage)
+{
+    Desktop desktop("pl_PL.UTF-8");
+    LabelledForm<TOvNumEdit> form;
+    auto* language = new TLanguage(&form.window);
+    language->SetLanguageFile(fc::test::testDataDir() + QStringLiteral("../../data/English.lng"));
+    enter(form.edit, Typed, QStringLiteral("3.500"));
+    form.other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Required capacity: \"3.500\" is not a valid number")});
+
+    // Without a language file the program's own text stands.
+    dialogs.clear();
+    delete language;
+    form.edit->setFocus(Qt::TabFocusReason);
+    form.other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("Required capacity: \"3.500\" non è un numero valido")});
 }
 
 } // namespace
