@@ -304,6 +304,18 @@ QString TOvNumEdit::FieldName() const
                 if (!caption.isEmpty())
                     return caption;
             }
+            // Else the caption right above it: a label, or a group's title.
+            if (row > 0) {
+                QLayoutItem* item = grid->itemAtPosition(row - 1, column);
+                QWidget* w = item ? item->widget() : nullptr;
+                QString caption;
+                if (auto* l = qobject_cast<QLabel*>(w))
+                    caption = plain(l->text());
+                else if (auto* g = qobject_cast<QGroupBox*>(w))
+                    caption = plain(g->title());
+                if (!caption.isEmpty())
+                    return caption;
+            }
         }
     }
     // The title of the group it sits in.

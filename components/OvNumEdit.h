@@ -102,8 +102,8 @@ public:
 
     // The name the user knows the field by, for messages: the text of the
     // label that is its buddy, else the caption at the start of its row on
-    // the grid it sits in, else the title of its group, else its
-    // accessible or object name.
+    // the grid it sits in, or right above it there, else the title of its
+    // group, else its accessible or object name.
     QString FieldName() const;
 
     // Clipboard through the key rules (Ctrl+C / Ctrl+X / Ctrl+V, Ctrl+Insert,

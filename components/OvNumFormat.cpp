@@ -465,10 +465,8 @@ std::optional<QString> ReadNumberText(const QString& s)
     const QStringView mantissa = QStringView(s).mid(i, x - i);
     if (!readByDesktop(mantissa, out) && !readByLoneSeparator(mantissa, out))
         return std::nullopt;
-    if (x < n) {
-        out += QChar('E');
-        out += QStringView(s).mid(x + 1, n - x - 1);
-    }
+    if (x < n)
+        out += QStringView(s).mid(x, n - x); // the exponent as written, for the reading to judge
     return out;
 }
 

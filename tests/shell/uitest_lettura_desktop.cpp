@@ -97,4 +97,19 @@ TEST_F(LetturaDesktop, ANumberThatCannotBeToldKeepsItsPage)
     EXPECT_EQ(f().ResaRichFreddoWatt->Text(), QStringLiteral("3500"));
 }
 
+// Every numeric field of the window is named in a message by the caption
+// the user reads beside it, never by a unit or by its code name.
+TEST_F(LetturaDesktop, EveryFieldIsNamedByItsCaption)
+{
+    standardFolder();
+    reopenShown();
+    const QStringList units = {"%", "W", "kcal/h", "°C", "l/h", "kPa", "Pa", "m³/h", "x", "+", "S.L.M."};
+    for (TOvNumEdit* e : window->findChildren<TOvNumEdit*>()) {
+        const QString name = e->FieldName();
+        EXPECT_FALSE(name.isEmpty()) << e->objectName().toStdString();
+        EXPECT_NE(name, e->objectName());
+        EXPECT_FALSE(units.contains(name)) << e->objectName().toStdString() << ": " << name.toStdString();
+    }
+}
+
 } // namespace
