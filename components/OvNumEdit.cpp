@@ -14,6 +14,13 @@
 #include <cmath>
 #include <limits>
 
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+#include "components/Lang.h"
+#include "platform/Application.h"
 #include "platform/Beep.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
@@ -26,7 +33,9 @@ constexpr QChar kCopy(3);
 constexpr QChar kPaste(22);
 constexpr QChar kCut(24);
 
-bool isSeparator(QChar c) { return c == fc::DecimalSeparator() || c == fc::ThousandSeparator(); }
+// The message of a number that cannot be told: the field's name, the text.
+constexpr char kRefusedText[] = "%1: \"%2\" non è un numero valido";
+
 bool isAsciiDigit(QChar c) { return c >= QChar('0') && c <= QChar('9'); }
 
 // The character a key event types, as the platform's translation of keys
@@ -84,15 +93,25 @@ QString completed(const QString& t)
     return t;
 }
 
-// The value of a text the key rules left, completed; false when it does not read.
-bool readValue(const QString& t, long double& v)
+// The value of a plain text, completed; false when it does not read.
+bool readPlain(const QString& plain, long double& v)
 {
     try {
-        v = fc::TextToExtended(completed(t));
+        v = fc::StrToExtended(completed(plain));
         return std::isfinite(v);
     } catch (const Exception&) {
         return false;
     }
+}
+
+// The value of a text the key rules left, completed; false when it does not read.
+bool readValue(const QString& t, long double& v) { return readPlain(fc::CleanText(completed(t)), v); }
+
+// A point or comma, or the desktop's thousands separator: kept as typed,
+// and read when the field is left.
+bool isOtherSeparator(QChar c)
+{
+    return c != fc::DecimalSeparator() && (c == QChar('.') || c == QChar(',') || fc::IsGroupSeparator(c));
 }
 
 // Whether a text the rules would make stays within the range of the value
@@ -227,7 +246,105 @@ void TOvNumEdit::updateMaxTextLength()
                                    FormatNumber(widestFixed).size()})) + 8;
 }
 
-long double TOvNumEdit::Value() const { return fc::TextToExtended(Text()); }
+long double TOvNumEdit::Value() const
+{
+    // A text the thousands form grouped itself holds no separator typed by
+    // the user: its digits are the number, whatever a key added after them.
+    if (regroups())
+        return fc::StrToExtended(fc::DropGroupSeparators(Text()));
+    return fc::TextToExtended(Text());
+}
+
+bool TOvNumEdit::regroups() const { return numberFormat_ == fc::TNumberFormat::Thousands && !typedSeparator_; }
+
+bool TOvNumEdit::readText(long double& v) const
+{
+    const QString t = completed(Text());
+    return regroups() ? readPlain(fc::DropGroupSeparators(t), v) : readValue(t, v);
+}
+
+bool TOvNumEdit::isSeparator(QChar c) const
+{
+    // The separators deletion steps over: the decimal one, and the
+    // thousands the grouped form puts in by itself.
+    return c == fc::DecimalSeparator() || (numberFormat_ == fc::TNumberFormat::Thousands && fc::IsGroupSeparator(c));
+}
+
+QString TOvNumEdit::FieldName() const
+{
+    const auto plain = [](QString s) {
+        s.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        s.remove(QChar('&'));
+        s.replace(QChar(1), QChar('&'));
+        s = s.trimmed();
+        if (s.endsWith(QChar(':')))
+            s.chop(1);
+        return s.trimmed();
+    };
+    // The label made its buddy.
+    for (const QLabel* l : window()->findChildren<QLabel*>())
+        if (l->buddy() == this && !plain(l->text()).isEmpty())
+            return plain(l->text());
+    // The caption at the start of its row, left of it, on the grid it sits in.
+    if (QWidget* p = parentWidget()) {
+        for (QGridLayout* grid : p->findChildren<QGridLayout*>()) {
+            const int index = grid->indexOf(const_cast<TOvNumEdit*>(this));
+            if (index < 0)
+                continue;
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            for (int c = 0; c < column; ++c) {
+                QLayoutItem* item = grid->itemAtPosition(row, c);
+                QWidget* w = item ? item->widget() : nullptr;
+                QString caption;
+                if (auto* l = qobject_cast<QLabel*>(w))
+                    caption = plain(l->text());
+                else if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    caption = plain(b->text());
+                if (!caption.isEmpty())
+                    return caption;
+            }
+            // Else the caption right above it: a label, or a group's title.
+            if (row > 0) {
+                QLayoutItem* item = grid->itemAtPosition(row - 1, column);
+                QWidget* w = item ? item->widget() : nullptr;
+                QString caption;
+                if (auto* l = qobject_cast<QLabel*>(w))
+                    caption = plain(l->text());
+                else if (auto* g = qobject_cast<QGroupBox*>(w))
+                    caption = plain(g->title());
+                if (!caption.isEmpty())
+                    return caption;
+            }
+        }
+    }
+    // The title of the group it sits in.
+    for (QWidget* p = parentWidget(); p && p != window(); p = p->parentWidget())
+        if (auto* g = qobject_cast<QGroupBox*>(p); g && !plain(g->title()).isEmpty())
+            return plain(g->title());
+    return accessibleName().isEmpty() ? objectName() : accessibleName();
+}
+
+void TOvNumEdit::RefuseText()
+{
+    // The window's language component words the message in its language.
+    QString text = QString::fromUtf8(kRefusedText);
+    for (QObject* o : window()->children())
+        if (auto* language = dynamic_cast<TLanguage*>(o)) {
+            text = language->Msg(text);
+            break;
+        }
+    TakeFocus();
+    throw EConvertError(text.arg(FieldName(), Text()));
+}
+
+long double TOvNumEdit::ExitValue()
+{
+    long double v = 0;
+    if (!readText(v))
+        RefuseText();
+    return v;
+}
 
 void TOvNumEdit::SetValue(long double v)
 {
@@ -238,6 +355,7 @@ void TOvNumEdit::SetValue(long double v)
 
 void TOvNumEdit::SetText(const QString& s)
 {
+    typedSeparator_ = false;
     if (edit_) {
         if (s != edit_->text)
             *edit_ = {s, 0, 0};
@@ -383,11 +501,9 @@ void TOvNumEdit::DoEnter()
 
 void TOvNumEdit::DoExit()
 {
-    // Leaving never raises: an unfinished exponent is dropped, and a text
-    // that still does not read (one set by code) counts as 0.
-    long double v = 0;
-    if (!readValue(Text(), v))
-        v = 0;
+    // An unfinished exponent is dropped; a text that cannot be told is
+    // refused with a message, and the field keeps it and the focus.
+    const long double v = ExitValue();
     SetText(FormatNumber(v));
     if (!LimitsSet() || (minValue_ <= v && v <= maxValue_)) {
         if (OnExit)
@@ -403,8 +519,9 @@ void TOvNumEdit::CommitExit()
         return;
     // Only a value the exit takes as it stands: one it would clamp or round
     // is left as typed, for the window's own check to tell.
-    long double v = 0, shown = 0;
-    if (!readValue(Text(), v) || (LimitsSet() && !(minValue_ <= v && v <= maxValue_)))
+    const long double v = ExitValue();
+    long double shown = 0;
+    if (LimitsSet() && !(minValue_ <= v && v <= maxValue_))
         return;
     if (!readValue(FormatNumber(v), shown) || shown != v)
         return;
@@ -450,7 +567,12 @@ void TOvNumEdit::focusOutEvent(QFocusEvent* e)
         explicit Guard(bool& f) : flag(f) { flag = true; }
         ~Guard() { flag = false; }
     } guard(inFocusChange_);
-    DoExit();
+    // What the exit raises is shown here: the focus change is Qt's own.
+    try {
+        DoExit();
+    } catch (...) {
+        fc::ShowCurrentException();
+    }
 }
 
 void TOvNumEdit::mousePressEvent(QMouseEvent* e)
@@ -497,13 +619,9 @@ QChar TOvNumEdit::decimalKey(const QKeyEvent* e, QChar typed) const
     if (typed != QChar('.') && typed != QChar(','))
         return typed;
     // The keypad's decimal key means the decimal separator, whichever
-    // character the keyboard layout gives it.
+    // character the keyboard layout gives it. The main keyboard's point and
+    // comma are kept as typed and read when the field is left.
     if (e->modifiers() & Qt::KeypadModifier)
-        return fc::DecimalSeparator();
-    // Where no thousands are grouped the other of point and comma has no
-    // meaning of its own: swallowed, it would move the digits that follow
-    // by a power of ten without a word.
-    if (numberFormat_ != fc::TNumberFormat::Thousands)
         return fc::DecimalSeparator();
     return typed;
 }
@@ -635,11 +753,16 @@ void TOvNumEdit::NumKeyPress(QChar& key)
 void TOvNumEdit::typedKey(QChar& key)
 {
     const QChar decimal = fc::DecimalSeparator();
-    if (!(isAsciiDigit(key) || key == QChar('-') || key == QChar('E') || key == QChar('e') || key == decimal)) {
+    if (!(isAsciiDigit(key) || key == QChar('-') || key == QChar('E') || key == QChar('e') || key == decimal
+          || isOtherSeparator(key))) {
         key = QChar();
         fc::Beep();
         return;
     }
+    // A space or an apostrophe typed for the desktop's own thousands
+    // separator is that separator.
+    if (key != QChar('.') && key != QChar(',') && fc::IsGroupSeparator(key))
+        key = fc::ThousandSeparator();
     if (key == QChar('e'))
         key = QChar('E');
     // The thousands form regroups every number into fixed notation at the
@@ -649,10 +772,21 @@ void TOvNumEdit::typedKey(QChar& key)
         fc::Beep();
         return;
     }
-    if (key == QChar('E') || key == decimal)
+    if (key == QChar('E')) {
         SetSelStart(SelStart());
-    else
+    } else {
+        // A separator over the whole value starts a new number as a digit
+        // does: "0" and the separator, then the digits.
+        const bool whole = SelLength() > 0 && SelLength() == Text().size();
         DeleteSelection();
+        if (whole && (key == decimal || isOtherSeparator(key))) {
+            const QString zero = Text();
+            qsizetype end = zero.indexOf(decimal);
+            if (end < 0)
+                end = zero.indexOf(QChar('E'));
+            SetSelStart(int(end < 0 ? zero.size() : end));
+        }
+    }
 
     const QString t = Text();
     int s0 = SelStart();
@@ -701,6 +835,10 @@ void TOvNumEdit::typedKey(QChar& key)
         }
         return;
     }
+    if (k != decimal && isOtherSeparator(k)) {
+        typeSeparator(k);
+        return;
+    }
     if (k == QChar('E')) {
         if (x > 0) {
             SetSelStart(x);
@@ -737,11 +875,66 @@ void TOvNumEdit::typedKey(QChar& key)
     typeChar(k);
 }
 
+void TOvNumEdit::typeSeparator(QChar c)
+{
+    if (regroups()) {
+        // The grouping the form put in goes, so that the text is what the
+        // user typed, for the exit to read; it comes back when the field
+        // is left.
+        const QString grouped = Text();
+        int caret = SelStart();
+        QString plain;
+        for (qsizetype i = 0; i < grouped.size(); ++i) {
+            if (fc::IsGroupSeparator(grouped[i])) {
+                if (i < caret)
+                    --caret;
+                continue;
+            }
+            plain += grouped[i];
+        }
+        replaceText(plain, std::max(caret, 0));
+    }
+    const QString t = Text();
+    const int s0 = SelStart();
+    const int d = int(t.indexOf(fc::DecimalSeparator())) + 1;
+    const int x = int(t.indexOf(QChar('E'))) + 1;
+    // Never in the exponent, which holds digits only.
+    if (x > 0 && s0 >= x) {
+        fc::Beep();
+        return;
+    }
+    if (d > 0 && s0 == d - 1) {
+        // Right before the decimal separator of a field that always shows
+        // its decimals: over decimals still all 0 the point or comma starts
+        // its own (they go); after typed decimals it is the decimal key.
+        const int end = x > 0 ? x - 1 : int(t.size());
+        const QString decimals = t.mid(d, end - d);
+        if (decimals.count(QChar('0')) != decimals.size()) {
+            SetSelStart(d);
+            return;
+        }
+        QString n = t;
+        n.remove(d - 1, end - (d - 1));
+        replaceText(n, s0);
+    }
+    const QString before = Text();
+    typeChar(c);
+    if (Text() != before)
+        typedSeparator_ = true;
+}
+
 void TOvNumEdit::typeChar(QChar c)
 {
     const QString t = Text();
+    // The limit counts the number's own characters: thousands separators
+    // and points or commas typed beside them do not take a digit's place.
+    // The whole text stays bounded all the same.
+    int others = 0;
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if ((i < SelStart() || i >= SelStart() + SelLength()) && isOtherSeparator(t[i]))
+            ++others;
     const int len = int(t.size()) - SelLength();
-    if (len + 1 > TextLimit())
+    if (len - others + (isOtherSeparator(c) ? 0 : 1) > TextLimit() || len + 1 > 2 * TextLimit())
         return;
     // A digit that takes the number beyond the range of its type is refused.
     QString after = t;
@@ -761,20 +954,22 @@ bool TOvNumEdit::withoutExponent(const QString& t) const
     if (numberFormat_ != fc::TNumberFormat::Thousands)
         return true;
     long double v = 0;
-    return !readValue(t, v) || !FormatNumber(v).contains(QChar('E'));
+    return !readPlain(fc::DropGroupSeparators(t), v) || !FormatNumber(v).contains(QChar('E'));
 }
 
 void TOvNumEdit::KeyUp(int& key, Qt::KeyboardModifiers shift)
 {
     if (OnKeyUp)
         OnKeyUp(this, key, shift);
-    if (numberFormat_ != fc::TNumberFormat::Thousands || hasSelectedText())
+    // A separator the user typed waits for the reading at the exit: what it
+    // means is known only then.
+    if (!regroups() || hasSelectedText())
         return;
     const QChar th = fc::ThousandSeparator();
     const QChar dec = fc::DecimalSeparator();
     const QString t = text();
     long double v = 0;
-    if (!readValue(t, v) || completed(t) != t)
+    if (!readPlain(fc::DropGroupSeparators(t), v) || completed(t) != t)
         return; // an unfinished exponent is regrouped once it has digits
     const QString n = FormatNumber(v);
     const int countT = countOf(t, th), countN = countOf(n, th);
@@ -936,7 +1131,10 @@ void TOvNumEdit::PasteFromClipboard()
         return;
     exitCommitted_ = false;
     const QString clip = QGuiApplication::clipboard()->text();
-    DeleteSelection();
+    // A whole value selected is replaced by the first character, as typing
+    // replaces it ("0," before a pasted ",25").
+    if (SelLength() < Text().size())
+        DeleteSelection();
     QPointer<TOvNumEdit> self(this);
     // Every character through the key rules, on one copy of the text.
     Editing editing(*this);

@@ -45,7 +45,8 @@ public:
     void SetNumberFormat(fc::TNumberFormat f);
     virtual QString Version() const { return QStringLiteral("2.50.00.00"); }
     void SetVersion(const QString&) {} // read-only
-    // Raises EConvertError when the text is not a number.
+    // Raises EConvertError when the text is not a number. Typed text is
+    // read as the desktop writes numbers (fc::ReadNumberText).
     long double Value() const;
     void SetValue(long double v);
 
@@ -84,15 +85,26 @@ public:
     virtual void KeyDown(int& key, Qt::KeyboardModifiers shift);
     virtual void KeyPress(QChar& key);
     virtual void KeyUp(int& key, Qt::KeyboardModifiers shift);
-    // Focus processing, as the focus events run them.
+    // Focus processing, as the focus events run them. DoExit reads the
+    // whole text; one that cannot be told is refused: the field keeps it and
+    // the focus, its OnExit does not run, and EConvertError is raised with a
+    // message that names the field and quotes the text (the focus event
+    // shows it as the application shows any error of an event).
     virtual void DoEnter();
     virtual void DoExit();
     // The exit processing now, while the control keeps the focus, as
     // leaving it would run it (a window that goes on without moving the
     // focus: a tab clicked), for a value the exit would neither clamp nor
     // round. The focus leaving later runs it again only after the user has
-    // typed in between.
+    // typed in between. A text that cannot be told is refused as DoExit
+    // refuses it, so that the window's step stops there.
     void CommitExit();
+
+    // The name the user knows the field by, for messages: the text of the
+    // label that is its buddy, else the caption at the start of its row on
+    // the grid it sits in, or right above it there, else the title of its
+    // group, else its accessible or object name.
+    QString FieldName() const;
 
     // Clipboard through the key rules (Ctrl+C / Ctrl+X / Ctrl+V, Ctrl+Insert,
     // Shift+Insert and the context menu).
@@ -123,6 +135,10 @@ protected:
     void NumKeyPress(QChar& key);
     // Takes the focus; deferred while the focus is changing.
     void TakeFocus();
+    // The value the exit takes; a text that cannot be told is refused.
+    long double ExitValue();
+    // Takes the focus back and raises the message of a text that cannot be told.
+    [[noreturn]] void RefuseText();
 
 private:
     // The text and selection the key rules work on: the control's own, or,
@@ -147,6 +163,13 @@ private:
 
     void reformat();
     void typeChar(QChar c);
+    // A point, a comma or the thousands separator typed at the caret.
+    void typeSeparator(QChar c);
+    // The thousands form regroups the text while no separator typed by the
+    // user waits for the exit's reading.
+    bool regroups() const;
+    bool readText(long double& v) const;
+    bool isSeparator(QChar c) const;
     // In the thousands form, whether the text t regroups without an exponent.
     bool withoutExponent(const QString& t) const;
     void pressEnter();
@@ -167,4 +190,7 @@ private:
     bool entered_ = false;
     bool focusByClick_ = false;
     bool exitCommitted_ = false;
+    // The text holds a point, a comma or a thousands separator the user
+    // typed: it is read only when the field is left.
+    bool typedSeparator_ = false;
 };

@@ -358,17 +358,135 @@ QString FormatNumberSignificant(long double v, int digits, int decimals, TNumber
     return formatDecimal(roundDigits(d, digits), decimals, format);
 }
 
+bool IsGroupSeparator(QChar c)
+{
+    const QChar th = ThousandSeparator();
+    if (c == th)
+        return true;
+    // What a keyboard types for the desktop's separator: a plain space for
+    // a no-break or narrow one, a straight apostrophe for a typographic one.
+    auto space = [](QChar x) { return x == QChar(' ') || x == QChar(0x00a0) || x == QChar(0x202f) || x == QChar(0x2009); };
+    auto apostrophe = [](QChar x) { return x == QChar('\'') || x == QChar(0x2019) || x == QChar(0x02bc); };
+    return (space(th) && space(c)) || (apostrophe(th) && apostrophe(c));
+}
+
+namespace {
+
+bool isDigit(QChar c) { return c >= QChar('0') && c <= QChar('9'); }
+
+// The mantissa's characters read by the desktop's own rules: digits, one
+// decimal separator, and thousands separators only between groups of three
+// digits before it, the first group of one to three digits not starting
+// with 0. Appends the plain digits (with the decimal separator) to out.
+bool readByDesktop(QStringView m, QString& out)
+{
+    const QChar dec = DecimalSeparator();
+    const qsizetype d = m.indexOf(dec);
+    const QStringView whole = d < 0 ? m : m.left(d);
+    const QStringView fraction = d < 0 ? QStringView() : m.mid(d + 1);
+    for (QChar c : fraction)
+        if (!isDigit(c))
+            return false;
+    QString digits;
+    qsizetype group = 0; // digits of the group being read
+    int groups = 0;      // separators met
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const QChar c = whole[i];
+        if (isDigit(c)) {
+            digits += c;
+            ++group;
+            continue;
+        }
+        if (!IsGroupSeparator(c))
+            return false;
+        const bool first = groups == 0;
+        if (first ? (group < 1 || group > 3 || whole[0] == QChar('0')) : group != 3)
+            return false;
+        ++groups;
+        group = 0;
+    }
+    if (groups > 0 && group != 3)
+        return false;
+    out += digits;
+    if (d >= 0) {
+        out += dec;
+        out += fraction;
+    }
+    return true;
+}
+
+// Otherwise a single point or comma that cannot be a thousands separator
+// (not exactly three digits after it, nothing, a leading 0 or more than
+// three digits before it) is the decimal point.
+bool readByLoneSeparator(QStringView m, QString& out)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m.size(); ++i) {
+        if (isDigit(m[i]))
+            continue;
+        if (at >= 0 || (m[i] != QChar('.') && m[i] != QChar(',')))
+            return false;
+        at = i;
+    }
+    if (at < 0 || m.size() == 1)
+        return false;
+    const QStringView before = m.left(at), after = m.mid(at + 1);
+    const bool couldGroup = after.size() == 3 && !before.isEmpty() && before.size() <= 3 && before[0] != QChar('0');
+    if (couldGroup)
+        return false;
+    out += before;
+    out += DecimalSeparator();
+    out += after;
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> ReadNumberText(const QString& s)
+{
+    // Blanks around the number, the no-break kinds a copied cell brings too.
+    auto blank = [](QChar c) {
+        return c == QChar(' ') || c == QChar('\t') || c == QChar(0x00a0) || c == QChar(0x202f) || c == QChar(0x2009);
+    };
+    qsizetype i = 0, n = s.size();
+    while (i < n && blank(s[i]))
+        ++i;
+    while (n > i && blank(s[n - 1]))
+        --n;
+    QString out;
+    if (i < n && (s[i] == QChar('+') || s[i] == QChar('-'))) {
+        if (s[i] == QChar('-'))
+            out += QChar('-');
+        ++i;
+    }
+    qsizetype x = i;
+    while (x < n && s[x] != QChar('E') && s[x] != QChar('e'))
+        ++x;
+    const QStringView mantissa = QStringView(s).mid(i, x - i);
+    if (!readByDesktop(mantissa, out) && !readByLoneSeparator(mantissa, out))
+        return std::nullopt;
+    if (x < n)
+        out += QStringView(s).mid(x, n - x); // the exponent as written, for the reading to judge
+    return out;
+}
+
 QString CleanText(const QString& s)
 {
-    const QChar comma(',');
-    const QChar thousands = ThousandSeparator();
+    if (s.isEmpty())
+        return QStringLiteral("0");
+    if (s == QStringLiteral("-"))
+        return QStringLiteral("-0");
+    // A text that cannot be told stays as it is, for the reading to refuse.
+    return ReadNumberText(s).value_or(s);
+}
+
+QString DropGroupSeparators(const QString& s)
+{
     QString out;
     out.reserve(s.size());
-    for (QChar ch : s) {
-        if (ch == thousands)
-            continue;
-        out += ch == comma ? DecimalSeparator() : ch;
-    }
+    for (QChar c : s)
+        if (!IsGroupSeparator(c))
+            out += c;
     if (out.isEmpty())
         return QStringLiteral("0");
     if (out == QStringLiteral("-"))

@@ -4,6 +4,7 @@
 // Values are long double, the widest type the edits hold.
 
 #include <QString>
+#include <optional>
 
 namespace fc {
 
@@ -18,11 +19,30 @@ QString FormatNumber(long double v, int decimals, TNumberFormat format);
 // FormatNumber(RoundSignificant(v, digits), decimals, format), in one step.
 QString FormatNumberSignificant(long double v, int digits, int decimals, TNumberFormat format);
 
-// The edit's text as a plain number: "," taken as the decimal separator,
-// thousands separators dropped; "" becomes "0" and "-" becomes "-0". When
-// "," is itself the thousands separator it is dropped, so that a text
-// formatted with thousands separators reads back as its number.
+// A number as the user typed or pasted it, as plain text (an optional
+// "-", digits, the decimal separator, an exponent), or none when it cannot
+// be told. The desktop's own rules first: its decimal separator, and its
+// thousands separator only between groups of three digits ("3.500" is 3500
+// and "1.936,27" is 1936,27 with a decimal comma). Otherwise a single point
+// or comma that cannot group thousands (not exactly three digits after it;
+// nothing, a leading 0 or more than three digits before it) is the decimal
+// point ("450.5", "0.850"). Anything else is none: "3.500" where neither
+// point nor comma groups thousands, "1.2.3". The exponent is left to the
+// reading of the plain text.
+std::optional<QString> ReadNumberText(const QString& s);
+
+// Whether c stands for the desktop's thousands separator: that character,
+// or what a keyboard types for it (a plain space for a no-break one, a
+// straight apostrophe for a typographic one).
+bool IsGroupSeparator(QChar c);
+
+// The edit's text as a plain number, ReadNumberText's; "" becomes "0" and
+// "-" becomes "-0", and a text that cannot be told is returned as it is,
+// so that reading it raises the conversion error that quotes it.
 QString CleanText(const QString& s);
+
+// A text the edit grouped itself, without its thousands separators.
+QString DropGroupSeparators(const QString& s);
 
 // A number written with the current decimal separator: blanks around it,
 // an optional sign, digits with at most one separator, an optional

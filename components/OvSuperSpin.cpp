@@ -191,7 +191,8 @@ void TOvSuperSpin::KeyUp(int& key, Qt::KeyboardModifiers shift)
 void TOvSuperSpin::DoExit()
 {
     if (roundValues_) {
-        const long double v = Value();
+        // A text that cannot be told is refused before anything is rounded.
+        const long double v = ExitValue();
         if (!LimitsSet() || (MinValue() <= v && v <= MaxValue()))
             RoundToIncrement();
     }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -40,17 +41,27 @@ QApplication& application()
     std::abort();
 }
 
+// A point or comma beside the decimal separator: the text is read, or
+// refused, when the field is left.
+bool holdsOtherSeparator(const QString& text)
+{
+    const QChar dec = fc::DecimalSeparator();
+    return std::any_of(text.begin(), text.end(), [&](QChar c) { return c != dec && (c == u'.' || c == u','); });
+}
+
 void check(const TOvNumEdit& e)
 {
     const QChar dec = fc::DecimalSeparator();
     const QString d = QRegularExpression::escape(QString(dec));
     const QRegularExpression shape(QStringLiteral("^-?(\\d+%1?\\d*|%1\\d+)(E-?\\d*)?$").arg(d));
+    static const QRegularExpression typed(QStringLiteral("^-?[0-9.,]+(E-?\\d*)?$"));
     const QString clean = TOvNumEdit::CleanText(e.Text());
-    if (!shape.match(clean).hasMatch())
+    const bool other = holdsOtherSeparator(e.Text());
+    if (!shape.match(clean).hasMatch() && !(other && typed.match(e.Text()).hasMatch()))
         fail("not a number", e.Text());
     // No exponent can be written in the thousands form: its text is always
-    // a whole number.
-    if (e.NumberFormat() == fc::TNumberFormat::Thousands) {
+    // a whole number, or one with a separator the user typed.
+    if (e.NumberFormat() == fc::TNumberFormat::Thousands && !other) {
         try {
             fc::TextToExtended(e.Text());
         } catch (const Exception&) {
@@ -59,7 +70,7 @@ void check(const TOvNumEdit& e)
     }
     // A limit of the program's own (MaxLength 0) bounds the text; a set
     // MaxLength limits typing only (a formatted text may be longer).
-    if (e.MaxLength() == 0 && e.Text().size() > e.TextLimit() + 2)
+    if (e.MaxLength() == 0 && e.Text().size() - e.Text().count(fc::ThousandSeparator()) > e.TextLimit() + 2)
         fail("longer than the limit", e.Text());
 }
 
@@ -148,10 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         check(e);
     }
+    // Leaving gives a number; only a text with a separator typed beside the
+    // decimal one may be refused, with a message that quotes it.
+    const QString left = e.Text();
     try {
         e.DoExit();
         if (!std::isfinite(e.Value()))
             fail("left as no number", e.Text());
+    } catch (const EConvertError& x) {
+        if (!holdsOtherSeparator(left) || !x.Message().contains(u'"' + left + u'"'))
+            fail(qPrintable(x.Message()), left);
     } catch (const Exception& x) {
         fail(qPrintable(x.Message()), e.Text());
     }

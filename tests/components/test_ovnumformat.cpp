@@ -204,11 +204,34 @@ TEST(CleanText, Table)
         {',', '.', "", "0"},
         {',', '.', "-", "-0"},
         {',', '.', "12", "12"},
-        {'.', ' ', "1 234,5", "1234.5"}, // a comma always means decimals
-        {'.', ',', "1,234.5", "1234.5"}, // unless it groups thousands
+        {'.', ',', "1,234.5", "1234.5"},
         {'.', ',', "1,234,567", "1234567"},
-        {'.', ',', ",", "0"},
         {',', '.', "1,5E-3", "1,5E-3"},
+        {',', '.', "-1.234,5E3", "-1234,5E3"},
+        // The desktop's thousands separator only between groups of three.
+        {',', '.', "3.500", "3500"},
+        {'.', ',', "3,500", "3500"},
+        {',', u'\u00a0', "3\u00a0500", "3500"},
+        {',', u'\u00a0', "3 500", "3500"}, // a plain space for the no-break one
+        {'.', u'\u2019', "3'500", "3500"},  // a straight apostrophe for the typographic one
+        {',', '.', " 12 ", "12"},
+        // Else a lone point or comma that cannot group thousands is the
+        // decimal point.
+        {',', '.', "450.5", "450,5"},
+        {',', '.', "0.850", "0,850"},
+        {'.', ',', "18,5", "18.5"},
+        {'.', ',', "1234,567", "1234.567"},
+        {'.', ',', ",5", ".5"},
+        {',', u'\u00a0', "18.5", "18,5"},
+        // Anything else cannot be told: left as it is, for the reading to refuse.
+        {',', u'\u00a0', "3.500", "3.500"},
+        {'.', u'\u2019', "3,500", "3,500"},
+        {',', '.', "1.2.3", "1.2.3"},
+        {',', '.', "12.34,5", "12.34,5"},
+        {'.', ',', "1,2,3", "1,2,3"},
+        {'.', ' ', "1 234,5", "1 234,5"},
+        {'.', ',', ",", ","},
+        {',', u'\u00a0', "3 50", "3 50"},
     };
     for (const CleanCase& c : cases) {
         fc::test::ScopedSeparators sep(c.decimal, c.thousands);
@@ -244,12 +267,20 @@ TEST(StrToExtended, RefusesWhatIsNoNumber)
             EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid floating point value").arg(comma(bad)));
         }
     }
-    // The edit's text is cleaned first: the message names the cleaned text.
+    // The edit's text is read first: the message names the plain text,
+    // here with the lone point read as the decimal one.
     try {
         fc::TextToExtended("1.2E");
         ADD_FAILURE();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("'12E' is not a valid floating point value"));
+        EXPECT_EQ(e.Message(), QStringLiteral("'1,2E' is not a valid floating point value"));
+    }
+    // A text that cannot be told is quoted as typed.
+    try {
+        fc::TextToExtended("1.2.3");
+        ADD_FAILURE();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'1.2.3' is not a valid floating point value"));
     }
 }
 

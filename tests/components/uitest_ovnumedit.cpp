@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "components/OvNumEdit.h"
 #include "platform/Beep.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 
 using edittest::backspace;
 using edittest::del;
@@ -161,9 +163,17 @@ const KeyCase kKeyCases[] = {
     {"1,25", 4, 0, "7", 2, TNumberFormat::Standard, "1,25", 4, 1},
     {"1,5", 3, 0, "7", 2, TNumberFormat::Standard, "1,57", 4, 0},
     {"12", 2, 0, "3", -1, TNumberFormat::Standard, "123", 3, 0},
+    // The thousands separator is kept as typed, for the exit to read (or
+    // refuse), anywhere in the mantissa; over decimals still all 0 it starts
+    // its own.
+    {"12", 1, 0, ".", -1, TNumberFormat::Thousands, "1.2", 2, 0},
+    {"12", 1, 0, ".", -1, TNumberFormat::Standard, "1.2", 2, 0},
+    {"1,5", 3, 0, ".", -1, TNumberFormat::Standard, "1,5.", 4, 0},
+    {"1E5", 2, 0, ".", -1, TNumberFormat::Standard, "1E5", 2, 1},
+    {"18,0", 2, 0, ".", 1, TNumberFormat::Standard, "18.", 3, 0},
+    {"18,5", 2, 0, ".", 1, TNumberFormat::Standard, "18,5", 3, 0},
     // Everything else is refused with a beep.
     {"12", 2, 0, "x", -1, TNumberFormat::Standard, "12", 2, 1},
-    {"12", 1, 0, ".", -1, TNumberFormat::Thousands, "12", 1, 1},
     {"12", 1, 0, " ", -1, TNumberFormat::Standard, "12", 1, 1},
     // Enter with no default button on the form.
     {"12", 1, 0, "ENTER", -1, TNumberFormat::Standard, "12", 1, 1},
@@ -389,6 +399,23 @@ bool numberOrPrefix(const QString& text)
     return re.match(TOvNumEdit::CleanText(text)).hasMatch();
 }
 
+// Whether text holds a point, a comma or a thousands separator the user
+// typed beside the decimal separator: such a text is read, or refused with a
+// message, only when the field is left.
+bool holdsTypedSeparator(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c != fc::DecimalSeparator() && (c == u'.' || c == u',' || fc::IsGroupSeparator(c));
+    });
+}
+
+// A number or prefix, or digits with separators typed for the exit to read.
+bool numberOrTyped(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^-?[0-9.,]+(E-?\\d*)?$"));
+    return numberOrPrefix(text) || (holdsTypedSeparator(text) && re.match(text).hasMatch());
+}
+
 // Whether text reads whole as a number, with no exponent still to come.
 bool isNumber(const QString& text)
 {
@@ -399,10 +426,23 @@ bool isNumber(const QString& text)
     }
 }
 
-// Leaving a copy of the edit in that state neither raises nor leaves
-// anything but a number.
+// Leaving a copy of the edit in that state leaves a number; only a text
+// with a separator typed beside the decimal one may be refused instead, with
+// the conversion error that quotes it.
 ::testing::AssertionResult leavesANumber(const TOvNumEdit& e)
 {
+    if (holdsTypedSeparator(e.Text()) && !fc::ReadNumberText(e.Text().endsWith(u'E') ? e.Text().chopped(1) : e.Text())) {
+        TOvNumEdit copy;
+        copy.SetText(e.Text());
+        try {
+            copy.DoExit();
+        } catch (const EConvertError& x) {
+            if (x.Message().contains(u'"' + e.Text() + u'"'))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "refused with " << x.Message().toStdString();
+        }
+        return ::testing::AssertionFailure() << "not refused";
+    }
     TOvNumEdit copy;
     copy.SetDecimals(e.Decimals());
     copy.SetNumberFormat(e.NumberFormat());
@@ -504,15 +544,17 @@ TEST_F(NumEditTest, RandomKeySequencesKeepANumber)
                 cb->setText(clip);
             }
             edittest::pressKey(e, key);
-            ASSERT_TRUE(numberOrPrefix(e->Text())) << trace << " -> " << e->Text().toStdString();
+            ASSERT_TRUE(numberOrTyped(e->Text())) << trace << " -> " << e->Text().toStdString();
             ASSERT_TRUE(leavesANumber(*e)) << trace << " -> " << e->Text().toStdString();
-            // A key's release regroups the thousands: then the text is a number.
-            if (format == TNumberFormat::Thousands) {
+            // A key's release regroups the thousands: then the text is a
+            // number, unless the user typed a separator of his own.
+            if (format == TNumberFormat::Thousands && !holdsTypedSeparator(e->Text())) {
                 ASSERT_TRUE(isNumber(e->Text())) << trace << " -> " << e->Text().toStdString();
             }
             // Whatever it holds fits the edit: a text of its own form is no longer.
             if (e->MaxLength() == 0) {
-                ASSERT_LE(e->Text().size(), e->TextLimit() + 2) << trace << " -> " << e->Text().toStdString();
+                const auto own = e->Text().size() - e->Text().count(u'.');
+                ASSERT_LE(own, e->TextLimit() + 2) << trace << " -> " << e->Text().toStdString();
             }
         }
     }
@@ -689,10 +731,9 @@ TEST_F(NumEditTest, ThousandsRefuseTheDigitThatWouldNeedAnExponent)
 }
 
 // The decimal key of every desktop: the keypad's types the decimal
-// separator whatever the layout sends; on the main keyboard, where no
-// thousands are grouped, the other of point and comma is the decimal
-// separator too. Where thousands are grouped that key is refused, and the
-// regrouped text shows what the digits then mean.
+// separator whatever the layout sends; on the main keyboard the other of
+// point and comma is kept as typed, and leaving the field reads it: a lone
+// one before a single digit is the decimal point, in every kind of field.
 TEST_F(NumEditTest, TheDecimalKeyOfEveryDesktop)
 {
     enum Kind { WithDecimals, WithoutDecimals, Grouped };
@@ -729,21 +770,18 @@ TEST_F(NumEditTest, TheDecimalKeyOfEveryDesktop)
                 sendKey(e, sent == QChar('.') ? Qt::Key_Period : Qt::Key_Comma, QString(sent),
                         keypad ? Qt::KeypadModifier : Qt::NoModifier);
                 typeText(e, "5");
-                // The key's own separator, and where thousands are grouped
-                // the one that is none of the desktop's, are refused.
-                const bool refused = !keypad && sent != dec && kind == Grouped;
-                if (refused) {
-                    EXPECT_EQ(e->Text(), e->FormatNumber(4505));
-                    EXPECT_TRUE(e->Text().contains(th)) << e->Text().toStdString();
-                    EXPECT_EQ(beeps.Count(), 1);
-                } else {
-                    EXPECT_EQ(e->Text(), QStringLiteral("450") + dec + QStringLiteral("5"));
-                    EXPECT_EQ(e->Value(), 450.5L);
-                    EXPECT_EQ(beeps.Count(), 0);
-                }
-                // Typed again where the text has its separator, the key
-                // moves behind it, as the decimal separator does.
-                if (kind == WithDecimals && !refused) {
+                // The keypad's key and the desktop's own separator type the
+                // decimal separator; the other is kept as typed.
+                const QChar shown = keypad ? dec : sent;
+                EXPECT_EQ(e->Text(), QStringLiteral("450") + shown + QStringLiteral("5"));
+                EXPECT_EQ(e->Value(), 450.5L);
+                EXPECT_EQ(beeps.Count(), 0);
+                form.other->setFocus();
+                EXPECT_EQ(e->Text(), e->FormatNumber(450.5L));
+                // Typed again in a field that shows its decimals, before
+                // decimals still all 0: the point or comma starts its own.
+                if (kind == WithDecimals) {
+                    e->setFocus();
                     e->SetValue(18);
                     e->selectAll();
                     typeText(e, "18");
