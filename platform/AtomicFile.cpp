@@ -29,6 +29,20 @@ namespace {
 
 std::atomic<FileWriteFunction> writeFunction{nullptr};
 
+std::mutex hookMutex;
+SaveStepHook saveStepHook;
+
+void step(SaveStep s, const QString& place)
+{
+    SaveStepHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = saveStepHook;
+    }
+    if (hook)
+        hook(s, place);
+}
+
 constexpr qsizetype kBufferSize = 64 * 1024;
 
 // A temporary file of another machine or pid namespace, whose writer cannot
@@ -228,6 +242,7 @@ std::optional<ForeignLink> foreignLinkOnPath(const QString& path, bool followLas
             continue;
         }
         const QString next = done + u'/' + part;
+        step(SaveStep::Walk, next);
         if (todo.isEmpty() && !followLast)
             break;
         const QByteArray encoded = QFile::encodeName(next);
@@ -421,6 +436,7 @@ bool AtomicFile::open(OpenMode mode)
         ::fchmod(fd, st.st_mode & 07777);
     fd_ = fd;
     tempBase_ = tempBase;
+    step(SaveStep::Created, fileName_);
     // Writers by name reach the file through the open folder.
     static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
     tempName_ = procFds ? QStringLiteral("/proc/self/fd/%1/%2").arg(dirFd_).arg(temp) : QDir(folder).filePath(temp);
@@ -475,6 +491,8 @@ bool AtomicFile::commit()
     fd_ = -1;
     if (::close(fd) != 0 && ok)
         ok = fail(reason(errno));
+    if (ok)
+        step(SaveStep::Rename, fileName_);
     if (ok && ::renameat(dirFd_, tempBase_.constData(), dirFd_, name_.constData()) != 0)
         ok = fail(reason(errno));
     if (ok) {
@@ -517,6 +535,12 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, Atomi
 }
 
 void SetFileWriteFunction(FileWriteFunction fn) { writeFunction.store(fn); }
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    saveStepHook = std::move(hook);
+}
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 

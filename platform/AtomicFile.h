@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 #include <sys/types.h>
 
 namespace fc {
@@ -106,6 +107,14 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, Atomi
 
 // The message of a failed save of fileName, with the whole path.
 QString SaveErrorText(const QString& fileName, const QString& why);
+
+// The steps of a save, for tests that change the disk between two of them:
+// after each part of the path is walked (place: the path walked so far),
+// once the temporary file is made, and before the rename over the target.
+enum class SaveStep { Walk, Created, Rename };
+using SaveStepHook = std::function<void(SaveStep step, const QString& place)>;
+// Runs hook at every step of every save of this process; empty stops it.
+void SetSaveStepHook(SaveStepHook hook);
 
 // Stand-in for write(2), for tests that need a write to fail the way a full
 // disk fails it; nullptr puts the system call back.

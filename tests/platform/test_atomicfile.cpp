@@ -19,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -557,4 +558,164 @@ TEST(AtomicFile, ATemporaryFileOfAnotherPidNamespaceOrMachineIsLeftAlone)
         fc::WriteFileAtomically(dir.filePath("Mine.pdf"), "mine again");
         EXPECT_EQ(filesIn(dir), QStringList{"Mine.pdf"});
     }
+}
+
+namespace {
+
+// An account that is not this user's ("nobody" on most systems).
+uid_t otherAccount() { return ::geteuid() == 65534 ? 65533 : 65534; }
+
+// A folder under /tmp made for one test, that other accounts may pass
+// through, removed at the end.
+struct SharedTmp {
+    QString path;
+    SharedTmp()
+    {
+        char name[] = "/tmp/fc-atomic-XXXXXX";
+        if (::mkdtemp(name)) {
+            path = QString::fromLatin1(name);
+            ::chmod(name, 0711);
+        }
+    }
+    ~SharedTmp()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
+void becomeOtherAccount(uid_t uid)
+{
+    if (::setresgid(uid, uid, uid) != 0 || ::setgroups(0, nullptr) != 0 || ::setresuid(uid, uid, uid) != 0)
+        ::_exit(3);
+}
+
+} // namespace
+
+// Another account loops planting links at the name being saved to (in a
+// sticky folder, as /tmp), or swapping the user's folder for a link to the
+// user's private folder (in a folder open to all), while the user saves
+// again and again: no save ever writes through to the private files.
+TEST(AtomicFile, AnotherAccountRacingLinksNeverReachesThePrivateFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account to race against needs the administrator to become it";
+    const QByteArray secret = "the user's private file\n";
+    for (const mode_t mode : {mode_t(01777), mode_t(0777)}) {
+        SCOPED_TRACE(mode == 01777 ? "sticky folder" : "folder open to all");
+        SharedTmp tmp;
+        ASSERT_FALSE(tmp.path.isEmpty());
+        const QString priv = tmp.path + "/private", shared = tmp.path + "/shared", d = shared + "/d";
+        QDir().mkpath(priv);
+        QDir().mkpath(d);
+        ::chmod(QFile::encodeName(priv).constData(), 0700);
+        ::chmod(QFile::encodeName(shared).constData(), mode);
+        ::chmod(QFile::encodeName(d).constData(), 0777);
+        fc::WriteFileAtomically(priv + "/secret", secret);
+        fc::WriteFileAtomically(priv + "/data.bin", secret);
+        const QStringList privBefore = QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString target = mode == 01777 ? shared + "/data.bin" : d + "/data.bin";
+        const QByteArray privFile = QFile::encodeName(priv + "/data.bin"), privDir = QFile::encodeName(priv),
+                         at = QFile::encodeName(target), dName = QFile::encodeName(d),
+                         dAway = QFile::encodeName(d + ".away");
+        const bool sticky = mode == 01777;
+        const pid_t attacker = ::fork();
+        ASSERT_GE(attacker, 0);
+        if (attacker == 0) {
+            becomeOtherAccount(otherAccount());
+            for (;;) {
+                ::symlink(privFile.constData(), at.constData());
+                ::unlink(at.constData());
+                if (!sticky && ::rename(dName.constData(), dAway.constData()) == 0) {
+                    ::symlink(privDir.constData(), dName.constData());
+                    ::unlink(dName.constData());
+                    ::rename(dAway.constData(), dName.constData());
+                }
+            }
+        }
+        int saves = 0, refused = 0;
+        const QDeadlineTimer enough(1500);
+        while (saves < 20000 && !enough.hasExpired()) {
+            ++saves;
+            try {
+                fc::WriteFileAtomically(target, "the new content, save " + QByteArray::number(saves) + '\n');
+                // The user's file, once saved, keeps another account's link
+                // off the name in a sticky folder: it goes, as an export
+                // read and thrown away would, so that the race goes on.
+                struct stat st {};
+                if (sticky && ::lstat(at.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                    ::unlink(at.constData());
+            } catch (const EFileError& e) {
+                ++refused;
+                EXPECT_TRUE(e.Message().contains("nothing was written") || e.Message().contains("No such file"))
+                    << e.Message().toStdString();
+            }
+        }
+        ::kill(attacker, SIGKILL);
+        ::waitpid(attacker, nullptr, 0);
+        EXPECT_EQ(fc::test::readFile(priv + "/secret"), secret) << saves << " saves";
+        EXPECT_EQ(fc::test::readFile(priv + "/data.bin"), secret) << saves << " saves";
+        EXPECT_EQ(QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), privBefore);
+        EXPECT_GT(saves - refused, 0) << "some saves get through between the attacks";
+        std::printf("%s: %d saves, %d refused\n", sticky ? "sticky" : "0777", saves, refused);
+    }
+}
+
+// A link another account plants at the name a moment before the rename, in
+// a sticky folder: the system refuses the rename, and the message says where,
+// whose, and that nothing was written.
+TEST(AtomicFile, ALinkPlantedJustBeforeTheRenameIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two accounts other than this one need the administrator to become them";
+    SharedTmp tmp;
+    ASSERT_FALSE(tmp.path.isEmpty());
+    const QString sticky = tmp.path + "/sticky";
+    QDir().mkpath(sticky);
+    ::chmod(QFile::encodeName(sticky).constData(), 01777);
+    const QString target = sticky + "/Report.pdf";
+    int toParent[2], toChild[2], result[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        becomeOtherAccount(otherAccount() - 1);
+        fc::SetSaveStepHook([&](fc::SaveStep s, const QString&) {
+            if (s != fc::SaveStep::Rename)
+                return;
+            char c = 0;
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1)
+                ::_exit(4);
+        });
+        const QByteArray message =
+            fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "the report\n"); }).toUtf8();
+        if (::write(result[1], message.constData(), size_t(message.size())) != message.size())
+            ::_exit(5);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(QFile::link("/etc/hostname", target));
+    ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), otherAccount(), gid_t(-1)), 0);
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    QByteArray message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;)
+        message.append(buf, n);
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString text = QString::fromUtf8(message);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(target))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("uid %1").arg(otherAccount()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("mode 1777")) << text.toStdString();
+    EXPECT_TRUE(text.contains("nothing was written")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(QDir(sticky).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Report.pdf"});
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1], result[0]})
+        ::close(fd);
 }
