@@ -18,6 +18,7 @@
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace fc {
@@ -56,11 +57,27 @@ public:
 
     bool isSequential() const override { return true; }
 
+    // The file as it stands, opened for reading through the same walk of
+    // the path that the write then uses (made here when open() has not made
+    // it yet), for writers that keep part of what they replace.
+    enum class Reading {
+        None,       // no file at the name
+        Opened,     // fd: the file, to read and close
+        NotRegular, // a pipe, a device, a folder
+        Refused,    // the walk refused the path: errorString() says why
+        Failed,     // the file could not be opened: errorString() says why
+    };
+    Reading OpenForReading(int& fd);
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override;
 
 private:
+    bool walk();
+    QString targetPath() const;
+    QString changedText(const struct stat& found) const;
+    QString renameRefusedText(int err) const;
     bool flushBuffer();
     bool fail(const QString& why);
     void discard();
@@ -69,10 +86,13 @@ private:
     Links links_ = FollowLink;
     int givenFolder_ = -1;
     int dirFd_ = -1;
+    QString folder_;      // the folder's path as walked, for messages
     QByteArray name_;     // the target's name in the folder
     QByteArray tempBase_; // the temporary file's name in the folder
     QString tempName_;
     int fd_ = -1;
+    dev_t tempDev_ = 0;
+    ino_t tempIno_ = 0;
     bool failed_ = false;
     QByteArray buffer_;
 };
