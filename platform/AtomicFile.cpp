@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -53,7 +54,17 @@ constexpr qsizetype kBufferSize = 64 * 1024;
 // this long untouched.
 constexpr qint64 kStaleSeconds = 24 * 60 * 60;
 
-QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString reason(int err) { return SystemReason(err); }
+
+std::mutex reasonMutex;
+QHash<QString, QString> reasonTranslations;
+
+// The C library's texts as its "C" locale gives them: English.
+locale_t cLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
 
 bool processAlive(qint64 pid)
 {
@@ -385,7 +396,7 @@ QString walkPath(const QString& path, bool followLast, Walked& out)
         if (!isLink) {
             if (there && !S_ISDIR(st.st_mode))
                 return QStringLiteral("%1: \"%2\"").arg(reason(ENOTDIR), shown(here));
-            if (openErr == ENOENT || !there) {
+            if (openErr == ENOENT || (!there && errno == ENOENT)) {
                 QStringList folder = todo;
                 folder.removeLast();
                 folder.prepend(here);
@@ -765,6 +776,29 @@ void SetWriterIdentity(const QByteArray& identity)
 {
     std::lock_guard<std::mutex> lock(identityMutex);
     identityOverride = identity;
+}
+
+QString SystemReason(int err)
+{
+    const locale_t c = cLocale();
+    const QString english = QString::fromUtf8(c ? ::strerror_l(err, c) : std::strerror(err));
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    return reasonTranslations.value(english, english);
+}
+
+QStringList TranslatableReasons()
+{
+    QStringList out;
+    const locale_t c = cLocale();
+    for (int err : {EACCES, EROFS, ENOSPC, ENOENT, EPERM, EEXIST, EISDIR, ENOTDIR, EDQUOT, ELOOP})
+        out.append(QString::fromUtf8(c ? ::strerror_l(err, c) : std::strerror(err)));
+    return out;
+}
+
+void SetReasonTranslations(const QHash<QString, QString>& translations)
+{
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    reasonTranslations = translations;
 }
 
 QString SaveErrorText(const QString& fileName, const QString& why)

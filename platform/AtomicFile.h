@@ -7,14 +7,18 @@
 // limit; the writer names the machine, its start and the pid namespace, the
 // tag marks the name as this program's); every write is checked, the data
 // is synced to disk, the temporary file is renamed over the target and the
-// folder is synced. The folder is opened once and everything after goes
-// through that handle, so a folder moved or replaced meanwhile is never
-// followed. A failure anywhere removes the temporary file and leaves the
-// target alone; the reason is the system's own ("No space left on
-// device"). Opening removes the temporary files that a killed write left in
-// the folder, and nothing else.
+// folder is synced. The path is walked one part at a time, each folder
+// opened from the handle of the one before it and checked through its own
+// handle; the file is then made, read, written and renamed through the last
+// folder's handle alone, so that no name is resolved twice and a folder
+// moved or replaced meanwhile is never followed. A failure anywhere removes
+// the temporary file and leaves the target alone; the reason is the
+// system's own ("No space left on device"). Opening removes the temporary
+// files that a killed write left in the folder, and nothing else.
 
 #include <QByteArray>
+#include <QHash>
+#include <QStringList>
 #include <QIODevice>
 #include <QString>
 #include <functional>
@@ -30,7 +34,12 @@ public:
     // files of the program's own folders that nobody else's link may steer.
     // A link that an account other than the user or the system owns, at the
     // name or on the way to it, is never followed: open() fails, naming the
-    // link and its owner, and nothing is written.
+    // link and its owner, and nothing is written. Nor is a link of the
+    // user's own in a folder that another account may write (its others'
+    // write bit, a group write bit of a group with another account in it, a
+    // folder of another account's), where that account could have put it;
+    // a sticky folder of the user's or the system's keeps the user's links
+    // safe. A folder is never refused for its owner or mode alone.
     enum Links { FollowLink, ReplaceLink };
     // folder: a handle of the folder that holds fileName, opened and
     // checked by the caller; the file is then made, replaced and cleaned
@@ -42,7 +51,7 @@ public:
     // The temporary file being written (empty unless open): for writers
     // that only take a file name. They write it by name; Commit() then
     // syncs and renames it like any other. The name reaches the file
-    // through the open folder, not through the folder's path.
+    // through its own open handle, not through any folder's name.
     const QString& TempFileName() const { return tempName_; }
 
     // Creates the temporary file (QIODevice::WriteOnly only). False, with
@@ -124,6 +133,18 @@ void SetWriterIdentity(const QByteArray& identity);
 // "Cannot save "<path>": <reason>" when it cannot.
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links = AtomicFile::FollowLink,
                          int folder = -1);
+
+// The system's reason for the error err in the language of the program's
+// sentences: the C library's own English text, whatever the desktop's
+// locale, or its translation by the language in use.
+QString SystemReason(int err);
+// The common reasons a language file may translate, as the C library's
+// English texts: permission, read-only file system, no space, no such
+// file, not permitted, exists, is a folder, not a folder, quota, loops.
+QStringList TranslatableReasons();
+// The translations of the language in use (English text -> translation);
+// empty: the English texts.
+void SetReasonTranslations(const QHash<QString, QString>& translations);
 
 // The message of a failed save of fileName, with the whole path.
 QString SaveErrorText(const QString& fileName, const QString& why);

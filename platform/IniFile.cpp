@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -403,8 +404,10 @@ bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& probl
         return true;
     }
     QFile f(fileName);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
-        refusal(fileName, f.errorString(), problem, why);
+        const int err = errno;
+        refusal(fileName, err ? SystemReason(err) : f.errorString(), problem, why);
         return true;
     }
     readSettingsFrom(f, fileName, bytes, problem, why);

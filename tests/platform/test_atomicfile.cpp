@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,7 @@ TEST(AtomicFile, FullDiskLeavesTheOldFileAndNamesTheSystemsReason)
             ScopedFullDisk disk(free);
             message = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, big); });
         }
-        EXPECT_EQ(message, QStringLiteral("Cannot save \"%1\": %2").arg(target, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(message, QStringLiteral("Cannot save \"%1\": %2").arg(target, fc::test::EnglishReason(ENOSPC)));
         EXPECT_EQ(fc::test::readFile(target), old);
         EXPECT_EQ(filesIn(dir), QStringList{"Book.xlsx"});
     }
@@ -256,7 +257,7 @@ TEST(AtomicFile, AFileOnAReadOnlyFileSystemIsToldAsSuch)
     ASSERT_FALSE(lines.isEmpty());
     if (lines[0].startsWith("SKIP "))
         GTEST_SKIP() << lines[0].mid(5).toStdString();
-    const QString erofs = QString::fromLocal8Bit(std::strerror(EROFS));
+    const QString erofs = fc::test::EnglishReason(EROFS);
     EXPECT_EQ(lines, QStringList({QStringLiteral("Cannot save \"%1\": %2").arg(target, erofs),
                                   QStringLiteral("Cannot save \"%1\": %2").arg(fresh, erofs), erofs}));
     // Outside the child the folder was never touched.
@@ -291,10 +292,10 @@ TEST(AtomicFile, AFileInPlaceOfTheFolderIsNamed)
     const QString target = blocker + "/Report.pdf";
     EXPECT_EQ(fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); }),
               QStringLiteral("Cannot save \"%1\": %2: \"%3\"")
-                  .arg(target, QString::fromLocal8Bit(std::strerror(ENOTDIR)), blocker));
+                  .arg(target, fc::test::EnglishReason(ENOTDIR), blocker));
     EXPECT_EQ(fc::test::MessageOf([&] { fc::WriteFileAtomically(blocker + "/sub/Report.pdf", "x"); }),
               QStringLiteral("Cannot save \"%1/sub/Report.pdf\": %2: \"%3\"")
-                  .arg(blocker, QString::fromLocal8Bit(std::strerror(ENOTDIR)), blocker));
+                  .arg(blocker, fc::test::EnglishReason(ENOTDIR), blocker));
 }
 
 namespace {
@@ -718,4 +719,27 @@ TEST(AtomicFile, ALinkPlantedJustBeforeTheRenameIsNamed)
               QStringList{"Report.pdf"});
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1], result[0]})
         ::close(fd);
+}
+
+// The system's reason is in the language of the sentence, not of the
+// desktop: the C library's English text on an Italian desktop, or the
+// translation the language in use gives.
+TEST(AtomicFile, TheSystemsReasonFollowsTheLanguageNotTheDesktop)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "it_IT.UTF-8"))
+        GTEST_SKIP() << "no Italian locale on this system";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("missing"), target = folder + "/select.ini";
+    const QString english = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); });
+    fc::SetReasonTranslations({{"No such file or directory", "File o directory non esistente"}});
+    const QString translated = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); });
+    const QString other = fc::SystemReason(EROFS);
+    fc::SetReasonTranslations({});
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(english, QStringLiteral("Cannot save \"%1\": No such file or directory: \"%2\"").arg(target, folder));
+    EXPECT_EQ(translated,
+              QStringLiteral("Cannot save \"%1\": File o directory non esistente: \"%2\"").arg(target, folder));
+    EXPECT_EQ(other, "Read-only file system") << "a reason the language does not translate stays English";
+    EXPECT_EQ(fc::TranslatableReasons().size(), 10);
 }
