@@ -296,11 +296,12 @@ bool ownLinkSafeIn(const struct stat& dir)
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path.isEmpty() ? QStringLiteral("/") : path); }
 
-QString foreignLinkText(const QString& link, const QString& target, uid_t owner)
+QString foreignLinkText(const QString& link, const QString& target, uid_t owner, const QString& folder,
+                        const struct stat& dir)
 {
-    return QStringLiteral("\"%1\" is a link of another account (%2), which is not followed: nothing was written, "
-                          "and \"%3\", which it names, was kept as it was")
-        .arg(shown(link), accountName(owner), QDir::toNativeSeparators(target));
+    return QStringLiteral("\"%1\" is a link of another account (%2) in \"%3\" (%4), which is not followed: nothing "
+                          "was written, and \"%5\", which it names, was kept as it was")
+        .arg(shown(link), accountName(owner), shown(folder), folderText(dir), QDir::toNativeSeparators(target));
 }
 
 QString exposedLinkText(const QString& link, const QString& target, const QString& folder, const struct stat& dir)
@@ -413,11 +414,11 @@ QString walkPath(const QString& path, bool followLast, Walked& out)
         if (n < 0)
             return reason(errno);
         target.truncate(n);
-        if (st.st_uid != me && st.st_uid != 0)
-            return foreignLinkText(here, QFile::decodeName(target), st.st_uid);
         struct stat dir {};
         if (::fstat(cur.fd, &dir) != 0)
             return reason(errno);
+        if (st.st_uid != me && st.st_uid != 0)
+            return foreignLinkText(here, QFile::decodeName(target), st.st_uid, cur.path, dir);
         if (!ownLinkSafeIn(dir))
             return exposedLinkText(here, QFile::decodeName(target), cur.path, dir);
         if (++links > 40)

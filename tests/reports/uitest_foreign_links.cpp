@@ -160,6 +160,10 @@ TEST_F(ForeignLinks, NoWriterFollowsALinkOfAnotherAccount)
             EXPECT_TRUE(o.error.contains(QStringLiteral("uid %1").arg(otherAccount()))) << o.error.toStdString();
             EXPECT_TRUE(o.error.contains("nothing was written")) << o.error.toStdString();
             EXPECT_TRUE(o.error.contains("was kept as it was")) << o.error.toStdString();
+            // The folder it lies in, as found.
+            const QString folder = QFileInfo(foreign).path();
+            EXPECT_TRUE(o.error.contains(QStringLiteral("in \"%1\" (owner ").arg(folder))) << o.error.toStdString();
+            EXPECT_TRUE(o.error.contains(", mode 0")) << o.error.toStdString();
             EXPECT_EQ(entries(priv), before) << "nothing made beside the private file";
             EXPECT_EQ(entries(prog), beforeProg) << "nothing made in the program folder";
         }
