@@ -658,7 +658,6 @@ TEST(AtomicFile, AnotherAccountRacingLinksNeverReachesThePrivateFiles)
         EXPECT_EQ(fc::test::readFile(priv + "/data.bin"), secret) << saves << " saves";
         EXPECT_EQ(QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), privBefore);
         EXPECT_GT(saves - refused, 0) << "some saves get through between the attacks";
-        std::printf("%s: %d saves, %d refused\n", sticky ? "sticky" : "0777", saves, refused);
     }
 }
 
