@@ -254,7 +254,12 @@ bool groupHasOtherAccount(gid_t gid)
     group gr {};
     group* found = nullptr;
     std::vector<char> buf(64 * 1024);
-    if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found)
+    int rc = 0;
+    while ((rc = ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (16u << 20))
+        buf.resize(buf.size() * 4);
+    if (rc != 0)
+        other = true; // a group that cannot be looked up: as if shared
+    else if (found)
         for (char** m = gr.gr_mem; m && *m && !other; ++m)
             other = myName != *m && qstrcmp(*m, "root") != 0;
     if (!other) {

@@ -742,3 +742,39 @@ TEST(AtomicFile, TheSystemsReasonFollowsTheLanguageNotTheDesktop)
     EXPECT_EQ(other, "Read-only file system") << "a reason the language does not translate stays English";
     EXPECT_EQ(fc::TranslatableReasons().size(), 10);
 }
+
+// A link of the user's own is followed in a folder whose group may write
+// only when no other account is in that group: the user's private group
+// holds nobody else, a group that other accounts have as theirs does.
+TEST(AtomicFile, AGroupWithAnotherAccountMakesTheUsersLinkUnsafe)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another group needs the administrator to give it";
+    const group* shared = ::getgrnam("nogroup");
+    if (!shared)
+        GTEST_SKIP() << "no group \"nogroup\" on this system";
+    const gid_t sharedGid = shared->gr_gid;
+    const struct {
+        gid_t gid;
+        bool followed;
+    } cases[] = {{::getegid(), true}, {sharedGid, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("group " + std::to_string(c.gid));
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("group"), target = dir.filePath("kept-here");
+        QDir().mkpath(folder);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), c.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+        fc::WriteFileAtomically(target, "old\n");
+        ASSERT_TRUE(QFile::link(target, folder + "/select.ini"));
+        const QString message = fc::test::MessageOf([&] { fc::WriteFileAtomically(folder + "/select.ini", "new\n"); });
+        if (c.followed) {
+            EXPECT_EQ(message, "<no exception>");
+            EXPECT_EQ(fc::test::readFile(target), "new\n");
+        } else {
+            EXPECT_TRUE(message.contains("mode 0770")) << message.toStdString();
+            EXPECT_TRUE(message.contains("nothing was written")) << message.toStdString();
+            EXPECT_EQ(fc::test::readFile(target), "old\n");
+        }
+    }
+}
