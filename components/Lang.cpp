@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "platform/AtomicFile.h"
 #include "platform/Components.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
@@ -226,6 +227,15 @@ void TLanguage::Translate()
     // A file that cannot serve translates nothing, as a missing one; unlike
     // a missing one it is reported.
     const QString problem = problemOf(ini);
+    // The system's reasons in failures' messages follow the language too.
+    QHash<QString, QString> reasons;
+    if (problem.isEmpty())
+        for (const QString& english : fc::TranslatableReasons()) {
+            const QString translated = ini.ReadString(QStringLiteral("Reasons"), english, QString());
+            if (!translated.isEmpty())
+                reasons.insert(english, translated);
+        }
+    fc::SetReasonTranslations(reasons);
     ComponentLists components;
     const qsizetype count = problem.isEmpty() ? properties_.size() : 0;
     for (qsizetype i = 0; i < count; ++i) {

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <map>
 #include <optional>
+#include <vector>
+#include <grp.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <locale.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -29,6 +33,20 @@ namespace {
 
 std::atomic<FileWriteFunction> writeFunction{nullptr};
 
+std::mutex hookMutex;
+SaveStepHook saveStepHook;
+
+void step(SaveStep s, const QString& place)
+{
+    SaveStepHook hook;
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        hook = saveStepHook;
+    }
+    if (hook)
+        hook(s, place);
+}
+
 constexpr qsizetype kBufferSize = 64 * 1024;
 
 // A temporary file of another machine or pid namespace, whose writer cannot
@@ -36,7 +54,17 @@ constexpr qsizetype kBufferSize = 64 * 1024;
 // this long untouched.
 constexpr qint64 kStaleSeconds = 24 * 60 * 60;
 
-QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString reason(int err) { return SystemReason(err); }
+
+std::mutex reasonMutex;
+QHash<QString, QString> reasonTranslations;
+
+// The C library's texts as its "C" locale gives them: English.
+locale_t cLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
 
 bool processAlive(qint64 pid)
 {
@@ -163,31 +191,13 @@ TempOwner tempOwner(const QString& entry, const QString& mine)
     return {};
 }
 
-// Why a folder is not there to write in, with the path that stops it: a
-// plain file where a folder should be is "Not a directory" of that path.
-QString missingFolderReason(const QString& folder)
+// Whether the user may write name, as st found it, in the folder dirFd
+// (AT_FDCWD: a path); flags: AT_SYMLINK_NOFOLLOW when st is of the name
+// itself.
+bool mayWriteAt(int dirFd, const char* name, const struct stat& st, int flags)
 {
-    QString path = folder;
-    struct stat st {};
-    while (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        const QString up = QFileInfo(path).path();
-        if (up == path)
-            break;
-        path = up;
-    }
-    if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
-        return QStringLiteral("%1: \"%2\"").arg(reason(ENOTDIR), QDir::toNativeSeparators(path));
-    return QStringLiteral("%1: \"%2\"").arg(reason(ENOENT), QDir::toNativeSeparators(folder));
-}
-
-// Whether the user may write name in the folder dirFd (AT_FDCWD: a path).
-bool mayWriteAt(int dirFd, const char* name)
-{
-    struct stat st {};
-    if (::fstatat(dirFd, name, &st, 0) != 0)
-        return true; // nothing there to protect
-    if (::faccessat(dirFd, name, W_OK, 0) != 0)
-        return false;
+    if (::faccessat(dirFd, name, W_OK, flags) != 0)
+        return errno == ENOENT; // gone meanwhile: nothing there to protect
     // The file's own protection, also for an account the system lets write
     // anything: the write bit of the class the user falls in.
     const uid_t uid = ::geteuid();
@@ -203,57 +213,6 @@ bool mayWriteAt(int dirFd, const char* name)
     return inGroup ? (st.st_mode & S_IWGRP) : (st.st_mode & S_IWOTH);
 }
 
-// A link on the way to path (path itself too when followLast) that an
-// account other than the user or the system owns: such a link could steer
-// the write onto any file the user may write, wherever it lies, so it is
-// never followed (the kernel's rule for links in sticky folders, applied
-// everywhere). Empty when there is none.
-struct ForeignLink {
-    QString link;
-    QString target; // what the link names, as written in it
-    uid_t owner = 0;
-};
-
-std::optional<ForeignLink> foreignLinkOnPath(const QString& path, bool followLast)
-{
-    QStringList todo = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
-    QString done; // resolved so far, "" being the root
-    int links = 0;
-    while (!todo.isEmpty()) {
-        const QString part = todo.takeFirst();
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
-            continue;
-        }
-        const QString next = done + u'/' + part;
-        if (todo.isEmpty() && !followLast)
-            break;
-        const QByteArray encoded = QFile::encodeName(next);
-        struct stat st {};
-        if (::lstat(encoded.constData(), &st) != 0)
-            break; // nothing further to follow; the write tells what is missing
-        if (!S_ISLNK(st.st_mode)) {
-            done = next;
-            continue;
-        }
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
-        if (n < 0)
-            break;
-        target.truncate(n);
-        if (st.st_uid != ::geteuid() && st.st_uid != 0)
-            return ForeignLink{next, QFile::decodeName(target), st.st_uid};
-        if (++links > 40)
-            break; // a loop: the system refuses it when the write opens it
-        if (target.startsWith('/'))
-            done.clear();
-        todo = QFile::decodeName(target).split(u'/', Qt::SkipEmptyParts) + todo;
-    }
-    return std::nullopt;
-}
-
 QString accountName(uid_t uid)
 {
     passwd pw {};
@@ -264,11 +223,217 @@ QString accountName(uid_t uid)
     return QStringLiteral("uid %1").arg(uid);
 }
 
-QString foreignLinkText(const ForeignLink& l)
+QString modeText(mode_t mode) { return QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')); }
+
+// A folder as found: "owner "alice", uid 1000, mode 0777".
+QString folderText(const struct stat& st)
 {
-    return QStringLiteral("\"%1\" is a link of another account (%2), which is not followed: nothing was written, "
-                          "and \"%3\", which it names, was kept as it was")
-        .arg(QDir::toNativeSeparators(l.link), accountName(l.owner), QDir::toNativeSeparators(l.target));
+    return QStringLiteral("owner %1, mode %2").arg(accountName(st.st_uid), modeText(st.st_mode));
+}
+
+// Whether an account other than the user and the system is in group gid:
+// a member of it, or an account whose own group it is. The user's private
+// group holds nobody else.
+bool groupHasOtherAccount(gid_t gid)
+{
+    static std::mutex mutex;
+    static std::map<gid_t, bool> known;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = known.find(gid); it != known.end())
+        return it->second;
+    const uid_t me = ::geteuid();
+    QByteArray myName;
+    {
+        passwd pw {};
+        passwd* found = nullptr;
+        char buf[4096];
+        if (::getpwuid_r(me, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+            myName = found->pw_name;
+    }
+    bool other = false;
+    group gr {};
+    group* found = nullptr;
+    std::vector<char> buf(64 * 1024);
+    int rc = 0;
+    while ((rc = ::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found)) == ERANGE && buf.size() < (16u << 20))
+        buf.resize(buf.size() * 4);
+    if (rc != 0)
+        other = true; // a group that cannot be looked up: as if shared
+    else if (found)
+        for (char** m = gr.gr_mem; m && *m && !other; ++m)
+            other = myName != *m && qstrcmp(*m, "root") != 0;
+    if (!other) {
+        ::setpwent();
+        while (const passwd* pw = ::getpwent())
+            if (pw->pw_gid == gid && pw->pw_uid != me && pw->pw_uid != 0) {
+                other = true;
+                break;
+            }
+        ::endpwent();
+    }
+    known.emplace(gid, other);
+    return other;
+}
+
+// Whether an account other than the user and the system may add, remove or
+// rename entries of the folder.
+bool othersMayWrite(const struct stat& dir)
+{
+    const uid_t me = ::geteuid();
+    if (dir.st_mode & S_IWOTH)
+        return true;
+    if (dir.st_uid != me && dir.st_uid != 0 && (dir.st_mode & S_IWUSR))
+        return true;
+    return (dir.st_mode & S_IWGRP) && groupHasOtherAccount(dir.st_gid);
+}
+
+// Whether a link of the user's own (or the system's) in the folder is still
+// the one the user made: no other account may have put it there or changed
+// it. In a sticky folder of the user or the system no other account can move
+// or replace another's entries.
+bool ownLinkSafeIn(const struct stat& dir)
+{
+    if (!othersMayWrite(dir))
+        return true;
+    const uid_t me = ::geteuid();
+    return (dir.st_mode & S_ISVTX) && (dir.st_uid == me || dir.st_uid == 0);
+}
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path.isEmpty() ? QStringLiteral("/") : path); }
+
+QString foreignLinkText(const QString& link, const QString& target, uid_t owner, const QString& folder,
+                        const struct stat& dir)
+{
+    return QStringLiteral("\"%1\" is a link of another account (%2) in \"%3\" (%4), which is not followed: nothing "
+                          "was written, and \"%5\", which it names, was kept as it was")
+        .arg(shown(link), accountName(owner), shown(folder), folderText(dir), QDir::toNativeSeparators(target));
+}
+
+QString exposedLinkText(const QString& link, const QString& target, const QString& folder, const struct stat& dir)
+{
+    return QStringLiteral("\"%1\" is a link in \"%2\" (%3), a folder that other accounts may write, so that any of "
+                          "them could have put it there; it is not followed: nothing was written, and \"%4\", "
+                          "which it names, was kept as it was")
+        .arg(shown(link), shown(folder), folderText(dir), QDir::toNativeSeparators(target));
+}
+
+// The folder that holds the file to write, as the walk of its path found it.
+struct Walked {
+    int dir = -1; // an O_PATH handle
+    QByteArray name;
+    QString folder; // its path, for messages
+};
+
+// Walks path one part at a time, each from the handle of the folder before
+// it, so that no name is resolved twice: the handle of the last folder is
+// the one written through, whatever takes its name meanwhile. A link is
+// read through its folder's handle and followed (the last part's only when
+// followLast) when the user or the system owns it and no other account
+// could have put it there; else the walk stops. Empty, or why not.
+QString walkPath(const QString& path, bool followLast, Walked& out)
+{
+    struct Level {
+        int fd;
+        QString path; // "" for the root
+    };
+    std::vector<Level> levels;
+    auto closeFrom = [&](size_t keep) {
+        while (levels.size() > keep) {
+            ::close(levels.back().fd);
+            levels.pop_back();
+        }
+    };
+    struct Closer {
+        std::function<void()> f;
+        ~Closer() { f(); }
+    } closer{[&] { closeFrom(0); }};
+    const int rootFd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return reason(errno);
+    levels.push_back({rootFd, QString()});
+    const uid_t me = ::geteuid();
+    QStringList todo = QFileInfo(path).absoluteFilePath().split(u'/', Qt::SkipEmptyParts);
+    int links = 0, retries = 0;
+    constexpr int kRetries = 8;
+    while (!todo.isEmpty()) {
+        const QString part = todo.takeFirst();
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            closeFrom(std::max<size_t>(levels.size() - 1, 1));
+            continue;
+        }
+        const Level cur = levels.back();
+        const QString here = cur.path + u'/' + part;
+        const QByteArray name = QFile::encodeName(part);
+        const bool last = todo.isEmpty();
+        if (!last) {
+            const int fd = ::openat(cur.fd, name.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                struct stat st {};
+                if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+                    ::close(fd);
+                    return QStringLiteral("%1: \"%2\"").arg(reason(ENOTDIR), shown(here));
+                }
+                levels.push_back({fd, here});
+                step(SaveStep::Walk, here);
+                continue;
+            }
+        }
+        const int openErr = errno;
+        struct stat st {};
+        const bool there = ::fstatat(cur.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool isLink = there && S_ISLNK(st.st_mode);
+        if (last && !(isLink && followLast)) {
+            out.dir = ::fcntl(cur.fd, F_DUPFD_CLOEXEC, 0);
+            if (out.dir < 0)
+                return reason(errno);
+            out.name = name;
+            out.folder = cur.path;
+            step(SaveStep::Walk, here);
+            return QString();
+        }
+        // What the name holds changed between the two looks (another account
+        // at work in a folder open to it): look again, a few times.
+        if (!isLink && there && S_ISDIR(st.st_mode) && !last && ++retries <= kRetries) {
+            todo.prepend(part);
+            continue;
+        }
+        if (!isLink) {
+            if (there && !S_ISDIR(st.st_mode))
+                return QStringLiteral("%1: \"%2\"").arg(reason(ENOTDIR), shown(here));
+            if (openErr == ENOENT || (!there && errno == ENOENT)) {
+                QStringList folder = todo;
+                folder.removeLast();
+                folder.prepend(here);
+                return QStringLiteral("%1: \"%2\"").arg(reason(ENOENT), shown(QDir::cleanPath(folder.join(u'/'))));
+            }
+            return reason(openErr);
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(cur.fd, name.constData(), target.data(), size_t(target.size()));
+        if (n < 0 && (errno == EINVAL || errno == ENOENT) && ++retries <= kRetries) {
+            todo.prepend(part);
+            continue;
+        }
+        if (n < 0)
+            return reason(errno);
+        target.truncate(n);
+        struct stat dir {};
+        if (::fstat(cur.fd, &dir) != 0)
+            return reason(errno);
+        if (st.st_uid != me && st.st_uid != 0)
+            return foreignLinkText(here, QFile::decodeName(target), st.st_uid, cur.path, dir);
+        if (!ownLinkSafeIn(dir))
+            return exposedLinkText(here, QFile::decodeName(target), cur.path, dir);
+        if (++links > 40)
+            return QStringLiteral("%1: \"%2\"").arg(reason(ELOOP), shown(here));
+        step(SaveStep::Walk, here);
+        if (target.startsWith('/'))
+            closeFrom(1);
+        todo = QFile::decodeName(target).split(u'/', Qt::SkipEmptyParts) + todo;
+    }
+    return reason(EISDIR); // the path names the root
 }
 
 void removeStaleTemporaryFiles(int dirFd)
@@ -305,7 +470,14 @@ void removeStaleTemporaryFiles(int dirFd)
 
 } // namespace
 
-bool MayWrite(const QString& fileName) { return mayWriteAt(AT_FDCWD, QFile::encodeName(fileName).constData()); }
+bool MayWrite(const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return true; // nothing there to protect
+    return mayWriteAt(AT_FDCWD, name.constData(), st, 0);
+}
 
 QString ReadOnlyText() { return QStringLiteral("the file is read-only"); }
 
@@ -343,13 +515,18 @@ bool AtomicFile::fail(const QString& why)
 
 void AtomicFile::discard()
 {
+    if (!tempBase_.isEmpty()) {
+        // Only the file made here: in a folder open to others its name may
+        // meanwhile be another's.
+        struct stat st {};
+        if (::fstatat(dirFd_, tempBase_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == tempDev_
+            && st.st_ino == tempIno_)
+            ::unlinkat(dirFd_, tempBase_.constData(), 0);
+        tempBase_.clear();
+    }
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
-    }
-    if (!tempBase_.isEmpty()) {
-        ::unlinkat(dirFd_, tempBase_.constData(), 0);
-        tempBase_.clear();
     }
     tempName_.clear();
     if (dirFd_ >= 0) {
@@ -361,48 +538,103 @@ void AtomicFile::discard()
         QIODevice::close();
 }
 
-bool AtomicFile::open(OpenMode mode)
+QString AtomicFile::targetPath() const
 {
-    discard();
-    failed_ = false;
-    if ((mode & ~(QIODevice::Truncate | QIODevice::Unbuffered)) != QIODevice::WriteOnly)
-        return fail(QStringLiteral("only whole-file writing is supported"));
+    return (folder_.isEmpty() ? QString() : folder_) + u'/' + QFile::decodeName(name_);
+}
+
+bool AtomicFile::walk()
+{
+    if (dirFd_ >= 0)
+        return true;
     if (fileName_.isEmpty())
         return fail(QStringLiteral("no file name given"));
-
-    QString folder;
-    QFileInfo target(fileName_);
+    const QFileInfo target(fileName_);
+    if (target.fileName().isEmpty())
+        return fail(reason(EISDIR)); // a path ending in a slash names a folder
     if (givenFolder_ >= 0) {
         dirFd_ = ::fcntl(givenFolder_, F_DUPFD_CLOEXEC, 0);
         if (dirFd_ < 0)
             return fail(reason(errno));
-        folder = target.absolutePath();
-    } else {
-        if (const auto foreign = foreignLinkOnPath(fileName_, links_ == FollowLink))
-            return fail(foreignLinkText(*foreign));
-        // A link is followed, when asked: the file it names is the one replaced.
-        if (target.isSymLink() && links_ == FollowLink && !target.symLinkTarget().isEmpty())
-            target = QFileInfo(target.symLinkTarget());
-        folder = target.absolutePath();
-        dirFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd_ < 0) {
-            const int err = errno;
-            return fail(err == ENOENT || err == ENOTDIR ? missingFolderReason(folder) : reason(err));
-        }
+        name_ = QFile::encodeName(target.fileName());
+        folder_ = target.absolutePath();
+        return true;
     }
-    if (target.fileName().isEmpty())
-        return fail(reason(EISDIR)); // a path ending in a slash names a folder
-    // From here on the folder is the one opened, whatever its path names.
-    name_ = QFile::encodeName(target.fileName());
+    Walked walked;
+    const QString why = walkPath(fileName_, links_ == FollowLink, walked);
+    if (!why.isEmpty())
+        return fail(why);
+    dirFd_ = walked.dir;
+    name_ = walked.name;
+    folder_ = walked.folder;
+    return true;
+}
+
+QString AtomicFile::changedText(const struct stat& found) const
+{
+    struct stat dir {};
+    ::fstat(dirFd_, &dir);
+    const QString what = S_ISLNK(found.st_mode) ? QStringLiteral("a link") : QStringLiteral("a file");
+    return QStringLiteral("\"%1\" became %2 of %3 meanwhile, in \"%4\" (%5), a folder that other accounts may "
+                          "write; it is not followed: nothing was written")
+        .arg(shown(targetPath()), what, accountName(found.st_uid), shown(folder_), folderText(dir));
+}
+
+AtomicFile::Reading AtomicFile::OpenForReading(int& fd)
+{
+    fd = -1;
+    if (!walk())
+        return Reading::Refused;
+    struct stat st {};
+    if (::fstatat(dirFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Reading::None;
+        setErrorString(reason(errno));
+        return Reading::Failed;
+    }
+    if (S_ISLNK(st.st_mode) && links_ == FollowLink) {
+        // The walk left no link here: one put in its place since.
+        fail(changedText(st));
+        return Reading::Refused;
+    }
+    if (!S_ISREG(st.st_mode))
+        return Reading::NotRegular;
+    fd = ::openat(dirFd_, name_.constData(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setErrorString(reason(errno));
+        return Reading::Failed;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return Reading::NotRegular;
+    }
+    return Reading::Opened;
+}
+
+bool AtomicFile::open(OpenMode mode)
+{
+    if (fd_ >= 0 || !tempBase_.isEmpty() || isOpen())
+        discard();
+    failed_ = false;
+    if ((mode & ~(QIODevice::Truncate | QIODevice::Unbuffered)) != QIODevice::WriteOnly)
+        return fail(QStringLiteral("only whole-file writing is supported"));
+    // From here on the folder is the one the walk opened, whatever its path
+    // names meanwhile.
+    if (!walk())
+        return false;
     struct stat st {};
     const bool exists = ::fstatat(dirFd_, name_.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     const bool itself = exists && S_ISLNK(st.st_mode) && links_ == ReplaceLink;
-    const bool followed = !itself && ::fstatat(dirFd_, name_.constData(), &st, 0) == 0;
+    if (exists && S_ISLNK(st.st_mode) && !itself)
+        return fail(changedText(st)); // the walk left no link here
+    const bool followed = exists && !itself;
     if (followed && S_ISDIR(st.st_mode))
         return fail(reason(EISDIR));
     // A file the user has protected is not replaced behind its back: the
     // rename would pass over its mode.
-    if (!itself && !mayWriteAt(dirFd_, name_.constData()))
+    if (followed && !mayWriteAt(dirFd_, name_.constData(), st, AT_SYMLINK_NOFOLLOW))
         return fail(readOnlyTextAt(dirFd_, name_.constData()));
     removeStaleTemporaryFiles(dirFd_);
 
@@ -410,20 +642,32 @@ bool AtomicFile::open(OpenMode mode)
     long limit = ::fpathconf(dirFd_, _PC_NAME_MAX);
     if (limit <= 0)
         limit = 255;
-    const QString temp = tempName(limit, target.fileName(), QCoreApplication::applicationPid(), ++serial);
+    const QString temp =
+        tempName(limit, QFile::decodeName(name_), QCoreApplication::applicationPid(), ++serial);
     const QByteArray tempBase = QFile::encodeName(temp);
     const int fd = ::openat(dirFd_, tempBase.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(reason(errno));
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) {
+        const int err = errno;
+        ::unlinkat(dirFd_, tempBase.constData(), 0);
+        ::close(fd);
+        return fail(reason(err));
+    }
+    tempDev_ = made.st_dev;
+    tempIno_ = made.st_ino;
     // The new file keeps the permissions of the one it replaces (a link
     // replaced itself gives none).
     if (followed)
         ::fchmod(fd, st.st_mode & 07777);
     fd_ = fd;
     tempBase_ = tempBase;
-    // Writers by name reach the file through the open folder.
+    // Writers by name reach the file itself, through its open handle: no
+    // name of the folder is resolved again.
     static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
-    tempName_ = procFds ? QStringLiteral("/proc/self/fd/%1/%2").arg(dirFd_).arg(temp) : QDir(folder).filePath(temp);
+    tempName_ = procFds ? QStringLiteral("/proc/self/fd/%1").arg(fd_) : QDir(folder_).filePath(temp);
+    step(SaveStep::Created, fileName_);
     buffer_.reserve(kBufferSize);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -459,6 +703,24 @@ bool AtomicFile::flushBuffer()
     return true;
 }
 
+QString AtomicFile::renameRefusedText(int err) const
+{
+    // The system refuses to replace what another account put at the name a
+    // moment before (a sticky folder): say what and where.
+    struct stat found {};
+    if ((err == EPERM || err == EACCES)
+        && ::fstatat(dirFd_, name_.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+        && (S_ISLNK(found.st_mode) || found.st_uid != ::geteuid())) {
+        struct stat dir {};
+        ::fstat(dirFd_, &dir);
+        const QString what = S_ISLNK(found.st_mode) ? QStringLiteral("a link") : QStringLiteral("a file");
+        return QStringLiteral("\"%1\" is now %2 of %3, in \"%4\" (%5), which the system does not let this user "
+                              "replace (%6): nothing was written")
+            .arg(shown(targetPath()), what, accountName(found.st_uid), shown(folder_), folderText(dir), reason(err));
+    }
+    return reason(err);
+}
+
 bool AtomicFile::commit()
 {
     if (fd_ < 0) {
@@ -471,16 +733,35 @@ bool AtomicFile::commit()
     // The data is on the disk before the name points at it.
     if (ok && ::fsync(fd_) != 0 && errno != EINVAL)
         ok = fail(reason(errno));
+    if (ok)
+        step(SaveStep::Rename, fileName_);
+    // The name to rename is still the file written: in a folder open to
+    // others another account may move it and put something of its own there.
+    if (ok) {
+        struct stat st {};
+        if (::fstatat(dirFd_, tempBase_.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != tempDev_
+            || st.st_ino != tempIno_) {
+            struct stat dir {};
+            ::fstat(dirFd_, &dir);
+            ok = fail(QStringLiteral("the file being written, \"%1\", was moved away in \"%2\" (%3), a folder that "
+                                     "other accounts may write: nothing was written")
+                          .arg(shown(folder_ + u'/' + QFile::decodeName(tempBase_)), shown(folder_), folderText(dir)));
+        }
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && ok)
         ok = fail(reason(errno));
     if (ok && ::renameat(dirFd_, tempBase_.constData(), dirFd_, name_.constData()) != 0)
-        ok = fail(reason(errno));
+        ok = fail(renameRefusedText(errno));
     if (ok) {
         tempBase_.clear();
         // The folder's entry of the renamed file reaches the disk too.
-        ::fsync(dirFd_);
+        const int dirSync = ::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirSync >= 0) {
+            ::fsync(dirSync);
+            ::close(dirSync);
+        }
     }
     discard();
     return ok;
@@ -503,6 +784,29 @@ void SetWriterIdentity(const QByteArray& identity)
     identityOverride = identity;
 }
 
+QString SystemReason(int err)
+{
+    const locale_t c = cLocale();
+    const QString english = QString::fromUtf8(c ? ::strerror_l(err, c) : std::strerror(err));
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    return reasonTranslations.value(english, english);
+}
+
+QStringList TranslatableReasons()
+{
+    QStringList out;
+    const locale_t c = cLocale();
+    for (int err : {EACCES, EROFS, ENOSPC, ENOENT, EPERM, EEXIST, EISDIR, ENOTDIR, EDQUOT, ELOOP})
+        out.append(QString::fromUtf8(c ? ::strerror_l(err, c) : std::strerror(err)));
+    return out;
+}
+
+void SetReasonTranslations(const QHash<QString, QString>& translations)
+{
+    std::lock_guard<std::mutex> lock(reasonMutex);
+    reasonTranslations = translations;
+}
+
 QString SaveErrorText(const QString& fileName, const QString& why)
 {
     const QString shown = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
@@ -517,6 +821,12 @@ void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, Atomi
 }
 
 void SetFileWriteFunction(FileWriteFunction fn) { writeFunction.store(fn); }
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex);
+    saveStepHook = std::move(hook);
+}
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 

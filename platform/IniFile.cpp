@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -344,6 +346,47 @@ void IniDocument::SetString(const QString& section, const QString& key, const QS
 
 namespace {
 
+QString refusal(const QString& fileName, const QString& reason, QString& problem, QString* why)
+{
+    problem = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(fileName), reason);
+    if (why)
+        *why = reason;
+    return reason;
+}
+
+// The whole of an open file, unless it is larger than any settings or
+// language file or not text of single bytes or UTF-8; problem says why it
+// was not read.
+void readSettingsFrom(QFile& f, const QString& fileName, QByteArray& bytes, QString& problem, QString* why)
+{
+    // Read one byte past the cap: the size on disk may change meanwhile.
+    bytes = f.read(IniFile::MaxFileSize + 1);
+    if (bytes.size() > IniFile::MaxFileSize) {
+        bytes.clear();
+        refusal(fileName, QStringLiteral("it is larger than %1 bytes").arg(IniFile::MaxFileSize), problem, why);
+        return;
+    }
+    if (f.error() != QFileDevice::NoError) {
+        bytes.clear();
+        refusal(fileName, f.errorString(), problem, why);
+        return;
+    }
+    // Settings and language files are single bytes or UTF-8: read as such,
+    // UTF-16 would give no key, and a write would append 8-bit lines to it.
+    QString encoding;
+    if (bytes.contains('\0'))
+        encoding = QStringLiteral("it holds NUL bytes, as UTF-16 does");
+    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        encoding = QStringLiteral("it begins with the byte order mark of UTF-16");
+    if (!encoding.isEmpty()) {
+        bytes.clear();
+        refusal(fileName, QStringLiteral("it is not a text file of single bytes or UTF-8 (%1)").arg(encoding), problem,
+                why);
+    }
+}
+
+QString notRegularText() { return QStringLiteral("it is not a regular file"); }
+
 // The whole file, unless it is not a plain file (a link to /dev/zero, a
 // pipe: both endless) or larger than any settings or language file.
 // Returns whether the file is there; problem says why it was not read.
@@ -356,38 +399,18 @@ bool readSettingsFile(const QString& fileName, QByteArray& bytes, QString& probl
     const QFileInfo info(fileName);
     if (!info.exists())
         return false;
-    auto refuse = [&](const QString& reason) {
-        problem = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(fileName), reason);
-        if (why)
-            *why = reason;
+    if (!info.isFile()) {
+        refusal(fileName, notRegularText(), problem, why);
         return true;
-    };
-    if (!info.isFile())
-        return refuse(QStringLiteral("it is not a regular file"));
+    }
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return refuse(f.errorString());
-    // Read one byte past the cap: the size on disk may change meanwhile.
-    bytes = f.read(IniFile::MaxFileSize + 1);
-    if (bytes.size() > IniFile::MaxFileSize) {
-        bytes.clear();
-        return refuse(QStringLiteral("it is larger than %1 bytes").arg(IniFile::MaxFileSize));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        refusal(fileName, err ? SystemReason(err) : f.errorString(), problem, why);
+        return true;
     }
-    if (f.error() != QFileDevice::NoError) {
-        bytes.clear();
-        return refuse(f.errorString());
-    }
-    // Settings and language files are single bytes or UTF-8: read as such,
-    // UTF-16 would give no key, and a write would append 8-bit lines to it.
-    QString encoding;
-    if (bytes.contains('\0'))
-        encoding = QStringLiteral("it holds NUL bytes, as UTF-16 does");
-    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        encoding = QStringLiteral("it begins with the byte order mark of UTF-16");
-    if (!encoding.isEmpty()) {
-        bytes.clear();
-        return refuse(QStringLiteral("it is not a text file of single bytes or UTF-8 (%1)").arg(encoding));
-    }
+    readSettingsFrom(f, fileName, bytes, problem, why);
     return true;
 }
 
@@ -415,13 +438,38 @@ void IniFile::WriteStrings(const QList<IniValue>& values)
     }
 
     // What is on disk now counts, not what was read at construction; a
-    // file that cannot be read is not written over.
+    // file that cannot be read is not written over. It is read through the
+    // walk of the path that the write then goes through: the file read is
+    // the file replaced, whatever the names on the way lead to meanwhile.
+    AtomicFile out(fileName_);
     QByteArray current;
     QString problem, why;
-    readSettingsFile(fileName_, current, problem, &why);
-    if (!problem.isEmpty())
-        throw EFileError(
-            SaveErrorText(fileName_, why + QStringLiteral("; nothing was saved and the file was kept as it was")));
+    auto cannotRead = [&](const QString& reason) {
+        return EFileError(
+            SaveErrorText(fileName_, reason + QStringLiteral("; nothing was saved and the file was kept as it was")));
+    };
+    int fd = -1;
+    switch (out.OpenForReading(fd)) {
+    case AtomicFile::Reading::None:
+        break;
+    case AtomicFile::Reading::Opened: {
+        QFile f;
+        if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw cannotRead(f.errorString());
+        }
+        readSettingsFrom(f, fileName_, current, problem, &why);
+        if (!problem.isEmpty())
+            throw cannotRead(why);
+        break;
+    }
+    case AtomicFile::Reading::NotRegular:
+        throw cannotRead(notRegularText());
+    case AtomicFile::Reading::Refused:
+        throw EFileError(SaveErrorText(fileName_, out.errorString()));
+    case AtomicFile::Reading::Failed:
+        throw cannotRead(out.errorString());
+    }
     IniDocument doc(current, mode_);
     try {
         for (const IniValue& v : values)
@@ -431,7 +479,9 @@ void IniFile::WriteStrings(const QList<IniValue>& values)
     }
     // One replacement for the whole set: a failure or a kill part-way
     // leaves the old file, never a mix of the two.
-    WriteFileAtomically(fileName_, doc.Bytes());
+    const QByteArray bytes = doc.Bytes();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw EFileError(SaveErrorText(fileName_, out.errorString()));
     exists_ = true;
     readProblem_.clear();
     doc_ = std::move(doc);

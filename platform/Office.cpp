@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "OfficeModel.h"
+#include "AtomicFile.h"
 #include "ShellOpen.h"
 
 namespace fc::office {
@@ -212,7 +213,7 @@ int preparaCartellaPrivata(const QString& folder)
             ::close(fd);
         throw EOleError(QStringLiteral("Cannot write to the folder \"%1\": %2").arg(QDir::toNativeSeparators(folder), why));
     };
-    auto why = [](int err) { return QString::fromLocal8Bit(std::strerror(err)); };
+    auto why = [](int err) { return fc::SystemReason(err); };
     const QFileInfo fi(folder);
     QDir().mkpath(fi.absolutePath());
     const QByteArray path = QFile::encodeName(fi.absoluteFilePath());

@@ -167,25 +167,22 @@ private:
 
 void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink, int folder)
 {
-    const QFileInfo fi(fileName);
     if (fileName.isEmpty())
         Fail(fileName, QStringLiteral("no file name given"));
-    // An open folder is checked by the writer through its handle.
-    if (folder < 0 && !fi.absoluteDir().exists())
-        Fail(fileName, QStringLiteral("the folder does not exist"));
-    if (folder < 0 && fi.isDir())
-        Fail(fileName, QStringLiteral("a folder of that name exists"));
+    // The folder is checked by the writer's walk of the path, through the
+    // handles it then writes through.
+    // The library writes the temporary file by name; the writer syncs it and
+    // renames it over the target, so that a failed write never leaves half a
+    // workbook under the name. The name reaches the file through its own
+    // open handle, not through the folders.
+    AtomicFile out(fileName, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink, folder);
+    if (!out.open(QIODevice::WriteOnly))
+        Fail(fileName, out.errorString());
     QString missing;
     const fc::office::XlsxLibrary* lib = fc::office::Xlsx(&missing);
     if (!lib)
         Fail(fileName, missing);
     const fc::office::XlsxLibrary& x = *lib;
-    // The library writes the temporary file by name; the writer syncs it and
-    // renames it over the target, so that a failed write never leaves half a
-    // workbook under the name.
-    AtomicFile out(fileName, replaceLink ? AtomicFile::ReplaceLink : AtomicFile::FollowLink, folder);
-    if (!out.open(QIODevice::WriteOnly))
-        Fail(fileName, out.errorString());
     const QByteArray tmpName = QFile::encodeName(out.TempFileName());
     // The library prints its numbers and widths with the C library's
     // printf: a desktop locale with a decimal comma would write "12,5".
@@ -256,10 +253,10 @@ void WriteXlsx(const XlBook& book, const QString& fileName, bool replaceLink, in
     errno = 0;
     const lxw_error err = x.workbook_close(wb);
     const int writeErrno = errno;
-    // The system's reason in the user's own language.
+    // The system's reason in the language of the message.
     cNumbers.reset();
     if (err != LXW_NO_ERROR)
-        Fail(fileName, writeErrno ? QString::fromLocal8Bit(std::strerror(writeErrno)) : QString::fromUtf8(x.lxw_strerror(err)));
+        Fail(fileName, writeErrno ? fc::SystemReason(writeErrno) : QString::fromUtf8(x.lxw_strerror(err)));
     if (!out.commit())
         Fail(fileName, out.errorString());
 }

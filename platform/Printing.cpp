@@ -154,7 +154,7 @@ private:
     {
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
+            return fc::SystemReason(errno);
         // A write that takes only part is no reason yet (a size limit or a
         // full disk lets the first bytes through): the write of the rest
         // fails with the system's own.
@@ -175,7 +175,7 @@ private:
         }
         ::close(fd);
         if (err != 0)
-            return QString::fromLocal8Bit(std::strerror(err));
+            return fc::SystemReason(err);
         return noError;
     }
 

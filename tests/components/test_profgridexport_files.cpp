@@ -207,7 +207,7 @@ TEST(ProfGridExportFiles, AFolderThatCannotBeWrittenStopsTheStart)
     EXPECT_FALSE(s.g.ExportToExcel(true));
     EXPECT_TRUE(s.g.ExportToWord(true)) << "the user was told";
     const QString why = QStringLiteral("\r\n\r\nCannot write to the folder \"%1/out\": %2")
-                            .arg(blocker, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+                            .arg(blocker, fc::test::EnglishReason(ENOTDIR));
     EXPECT_EQ(dialogs.messages(), (QStringList{QStringLiteral("Could not start Microsoft Excel") + why,
                                                QStringLiteral("Could not start Microsoft Word") + why}));
     EXPECT_TRUE(b.shell.opened.isEmpty());
@@ -239,7 +239,7 @@ TEST(ProfGridExportFiles, TheExportFolderIsTheUsersAlone)
          },
          "it is a link, not a folder of this user's"},
         {"a file in its place", [](const QString& folder, const QString&) { QFile(folder).open(QIODevice::WriteOnly); },
-         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+         fc::test::EnglishReason(ENOTDIR)},
         {"made first by another account",
          [](const QString& folder, const QString&) {
              QDir().mkpath(folder);

@@ -14,11 +14,14 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <memory>
 
 #include "TestSupport.h"
 #include "components/Lang.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/IniFile.h"
 #include "platform/PublishedProperties.h"
 
 namespace {
@@ -560,4 +563,49 @@ TEST(Language, SeparatorAndListSplit)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TLanguage::SplitList(c.text, c.separator), c.items) << c.text << " / " << c.separator;
+}
+
+// The system's reason in a failure's message follows the language in use,
+// whatever the desktop's: each shipped language file gives every common
+// reason, the Italian one in Italian, the English one the C library's text.
+namespace {
+
+// The error number whose English text is english.
+int TranslatableErrno(const QString& english)
+{
+    for (int err : {EACCES, EROFS, ENOSPC, ENOENT, EPERM, EEXIST, EISDIR, ENOTDIR, EDQUOT, ELOOP})
+        if (fc::test::EnglishReason(err) == english)
+            return err;
+    return 0;
+}
+
+} // namespace
+
+TEST_F(LanguageTest, TheSystemsReasonsFollowTheLanguage)
+{
+    const QString data = fc::test::testDataDir() + "../../data/";
+    struct Case {
+        const char* file;
+        const char* readOnly;
+    } cases[] = {
+        {"Italiano.lng", "File system in sola lettura"},
+        {"English.lng", "Read-only file system"},
+        {"missing.lng", "Read-only file system"},
+    };
+    lang.SetProperties({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = data + QString::fromLatin1(c.file);
+        lang.SetLanguageFile(file);
+        lang.Translate();
+        EXPECT_EQ(fc::SystemReason(EROFS), QString::fromUtf8(c.readOnly));
+        if (!QFile::exists(file))
+            continue;
+        const fc::IniFile ini(file, fc::IniTextMode::LanguageFile);
+        for (const QString& english : fc::TranslatableReasons()) {
+            EXPECT_FALSE(ini.ReadString("Reasons", english, QString()).isEmpty()) << english.toStdString();
+            EXPECT_EQ(fc::SystemReason(TranslatableErrno(english)), ini.ReadString("Reasons", english, QString()));
+        }
+    }
+    fc::SetReasonTranslations({});
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -74,7 +76,7 @@ TEST(AtomicFile, FullDiskLeavesTheOldFileAndNamesTheSystemsReason)
             ScopedFullDisk disk(free);
             message = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, big); });
         }
-        EXPECT_EQ(message, QStringLiteral("Cannot save \"%1\": %2").arg(target, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        EXPECT_EQ(message, QStringLiteral("Cannot save \"%1\": %2").arg(target, fc::test::EnglishReason(ENOSPC)));
         EXPECT_EQ(fc::test::readFile(target), old);
         EXPECT_EQ(filesIn(dir), QStringList{"Book.xlsx"});
     }
@@ -255,7 +257,7 @@ TEST(AtomicFile, AFileOnAReadOnlyFileSystemIsToldAsSuch)
     ASSERT_FALSE(lines.isEmpty());
     if (lines[0].startsWith("SKIP "))
         GTEST_SKIP() << lines[0].mid(5).toStdString();
-    const QString erofs = QString::fromLocal8Bit(std::strerror(EROFS));
+    const QString erofs = fc::test::EnglishReason(EROFS);
     EXPECT_EQ(lines, QStringList({QStringLiteral("Cannot save \"%1\": %2").arg(target, erofs),
                                   QStringLiteral("Cannot save \"%1\": %2").arg(fresh, erofs), erofs}));
     // Outside the child the folder was never touched.
@@ -290,10 +292,10 @@ TEST(AtomicFile, AFileInPlaceOfTheFolderIsNamed)
     const QString target = blocker + "/Report.pdf";
     EXPECT_EQ(fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); }),
               QStringLiteral("Cannot save \"%1\": %2: \"%3\"")
-                  .arg(target, QString::fromLocal8Bit(std::strerror(ENOTDIR)), blocker));
+                  .arg(target, fc::test::EnglishReason(ENOTDIR), blocker));
     EXPECT_EQ(fc::test::MessageOf([&] { fc::WriteFileAtomically(blocker + "/sub/Report.pdf", "x"); }),
               QStringLiteral("Cannot save \"%1/sub/Report.pdf\": %2: \"%3\"")
-                  .arg(blocker, QString::fromLocal8Bit(std::strerror(ENOTDIR)), blocker));
+                  .arg(blocker, fc::test::EnglishReason(ENOTDIR), blocker));
 }
 
 namespace {
@@ -556,5 +558,223 @@ TEST(AtomicFile, ATemporaryFileOfAnotherPidNamespaceOrMachineIsLeftAlone)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(dir.filePath(theirs.front())).constData(), old, 0), 0);
         fc::WriteFileAtomically(dir.filePath("Mine.pdf"), "mine again");
         EXPECT_EQ(filesIn(dir), QStringList{"Mine.pdf"});
+    }
+}
+
+namespace {
+
+// An account that is not this user's ("nobody" on most systems).
+uid_t otherAccount() { return ::geteuid() == 65534 ? 65533 : 65534; }
+
+// A folder under /tmp made for one test, that other accounts may pass
+// through, removed at the end.
+struct SharedTmp {
+    QString path;
+    SharedTmp()
+    {
+        char name[] = "/tmp/fc-atomic-XXXXXX";
+        if (::mkdtemp(name)) {
+            path = QString::fromLatin1(name);
+            ::chmod(name, 0711);
+        }
+    }
+    ~SharedTmp()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
+void becomeOtherAccount(uid_t uid)
+{
+    if (::setresgid(uid, uid, uid) != 0 || ::setgroups(0, nullptr) != 0 || ::setresuid(uid, uid, uid) != 0)
+        ::_exit(3);
+}
+
+} // namespace
+
+// Another account loops planting links at the name being saved to (in a
+// sticky folder, as /tmp), or swapping the user's folder for a link to the
+// user's private folder (in a folder open to all), while the user saves
+// again and again: no save ever writes through to the private files.
+TEST(AtomicFile, AnotherAccountRacingLinksNeverReachesThePrivateFiles)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another account to race against needs the administrator to become it";
+    const QByteArray secret = "the user's private file\n";
+    for (const mode_t mode : {mode_t(01777), mode_t(0777)}) {
+        SCOPED_TRACE(mode == 01777 ? "sticky folder" : "folder open to all");
+        SharedTmp tmp;
+        ASSERT_FALSE(tmp.path.isEmpty());
+        const QString priv = tmp.path + "/private", shared = tmp.path + "/shared", d = shared + "/d";
+        QDir().mkpath(priv);
+        QDir().mkpath(d);
+        ::chmod(QFile::encodeName(priv).constData(), 0700);
+        ::chmod(QFile::encodeName(shared).constData(), mode);
+        ::chmod(QFile::encodeName(d).constData(), 0777);
+        fc::WriteFileAtomically(priv + "/secret", secret);
+        fc::WriteFileAtomically(priv + "/data.bin", secret);
+        const QStringList privBefore = QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString target = mode == 01777 ? shared + "/data.bin" : d + "/data.bin";
+        const QByteArray privFile = QFile::encodeName(priv + "/data.bin"), privDir = QFile::encodeName(priv),
+                         at = QFile::encodeName(target), dName = QFile::encodeName(d),
+                         dAway = QFile::encodeName(d + ".away");
+        const bool sticky = mode == 01777;
+        const pid_t attacker = ::fork();
+        ASSERT_GE(attacker, 0);
+        if (attacker == 0) {
+            becomeOtherAccount(otherAccount());
+            for (;;) {
+                ::symlink(privFile.constData(), at.constData());
+                ::unlink(at.constData());
+                if (!sticky && ::rename(dName.constData(), dAway.constData()) == 0) {
+                    ::symlink(privDir.constData(), dName.constData());
+                    ::unlink(dName.constData());
+                    ::rename(dAway.constData(), dName.constData());
+                }
+            }
+        }
+        int saves = 0, refused = 0;
+        const QDeadlineTimer enough(1500);
+        while (saves < 20000 && !enough.hasExpired()) {
+            ++saves;
+            try {
+                fc::WriteFileAtomically(target, "the new content, save " + QByteArray::number(saves) + '\n');
+                // The user's file, once saved, keeps another account's link
+                // off the name in a sticky folder: it goes, as an export
+                // read and thrown away would, so that the race goes on.
+                struct stat st {};
+                if (sticky && ::lstat(at.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                    ::unlink(at.constData());
+            } catch (const EFileError& e) {
+                ++refused;
+                EXPECT_TRUE(e.Message().contains("nothing was written") || e.Message().contains("No such file"))
+                    << e.Message().toStdString();
+            }
+        }
+        ::kill(attacker, SIGKILL);
+        ::waitpid(attacker, nullptr, 0);
+        EXPECT_EQ(fc::test::readFile(priv + "/secret"), secret) << saves << " saves";
+        EXPECT_EQ(fc::test::readFile(priv + "/data.bin"), secret) << saves << " saves";
+        EXPECT_EQ(QDir(priv).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), privBefore);
+        EXPECT_GT(saves - refused, 0) << "some saves get through between the attacks";
+    }
+}
+
+// A link another account plants at the name a moment before the rename, in
+// a sticky folder: the system refuses the rename, and the message says where,
+// whose, and that nothing was written.
+TEST(AtomicFile, ALinkPlantedJustBeforeTheRenameIsNamed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two accounts other than this one need the administrator to become them";
+    SharedTmp tmp;
+    ASSERT_FALSE(tmp.path.isEmpty());
+    const QString sticky = tmp.path + "/sticky";
+    QDir().mkpath(sticky);
+    ::chmod(QFile::encodeName(sticky).constData(), 01777);
+    const QString target = sticky + "/Report.pdf";
+    int toParent[2], toChild[2], result[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        becomeOtherAccount(otherAccount() - 1);
+        fc::SetSaveStepHook([&](fc::SaveStep s, const QString&) {
+            if (s != fc::SaveStep::Rename)
+                return;
+            char c = 0;
+            if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1)
+                ::_exit(4);
+        });
+        const QByteArray message =
+            fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "the report\n"); }).toUtf8();
+        if (::write(result[1], message.constData(), size_t(message.size())) != message.size())
+            ::_exit(5);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ASSERT_TRUE(QFile::link("/etc/hostname", target));
+    ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), otherAccount(), gid_t(-1)), 0);
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    QByteArray message;
+    char buf[512];
+    for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;)
+        message.append(buf, n);
+    int status = 0;
+    ::waitpid(saver, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QString text = QString::fromUtf8(message);
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(target))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("uid %1").arg(otherAccount()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("mode 1777")) << text.toStdString();
+    EXPECT_TRUE(text.contains("nothing was written")) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(QDir(sticky).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Report.pdf"});
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1], result[0]})
+        ::close(fd);
+}
+
+// The system's reason is in the language of the sentence, not of the
+// desktop: the C library's English text on an Italian desktop, or the
+// translation the language in use gives.
+TEST(AtomicFile, TheSystemsReasonFollowsTheLanguageNotTheDesktop)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "it_IT.UTF-8"))
+        GTEST_SKIP() << "no Italian locale on this system";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("missing"), target = folder + "/select.ini";
+    const QString english = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); });
+    fc::SetReasonTranslations({{"No such file or directory", "File o directory non esistente"}});
+    const QString translated = fc::test::MessageOf([&] { fc::WriteFileAtomically(target, "x"); });
+    const QString other = fc::SystemReason(EROFS);
+    fc::SetReasonTranslations({});
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_EQ(english, QStringLiteral("Cannot save \"%1\": No such file or directory: \"%2\"").arg(target, folder));
+    EXPECT_EQ(translated,
+              QStringLiteral("Cannot save \"%1\": File o directory non esistente: \"%2\"").arg(target, folder));
+    EXPECT_EQ(other, "Read-only file system") << "a reason the language does not translate stays English";
+    EXPECT_EQ(fc::TranslatableReasons().size(), 10);
+}
+
+// A link of the user's own is followed in a folder whose group may write
+// only when no other account is in that group: the user's private group
+// holds nobody else, a group that other accounts have as theirs does.
+TEST(AtomicFile, AGroupWithAnotherAccountMakesTheUsersLinkUnsafe)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another group needs the administrator to give it";
+    const group* shared = ::getgrnam("nogroup");
+    if (!shared)
+        GTEST_SKIP() << "no group \"nogroup\" on this system";
+    const gid_t sharedGid = shared->gr_gid;
+    const struct {
+        gid_t gid;
+        bool followed;
+    } cases[] = {{::getegid(), true}, {sharedGid, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("group " + std::to_string(c.gid));
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("group"), target = dir.filePath("kept-here");
+        QDir().mkpath(folder);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), c.gid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+        fc::WriteFileAtomically(target, "old\n");
+        ASSERT_TRUE(QFile::link(target, folder + "/select.ini"));
+        const QString message = fc::test::MessageOf([&] { fc::WriteFileAtomically(folder + "/select.ini", "new\n"); });
+        if (c.followed) {
+            EXPECT_EQ(message, "<no exception>");
+            EXPECT_EQ(fc::test::readFile(target), "new\n");
+        } else {
+            EXPECT_TRUE(message.contains("mode 0770")) << message.toStdString();
+            EXPECT_TRUE(message.contains("nothing was written")) << message.toStdString();
+            EXPECT_EQ(fc::test::readFile(target), "old\n");
+        }
     }
 }

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 
 #include "TestSupport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/TextEncoding.h"
@@ -426,3 +428,53 @@ TEST_F(IniWrite, EndlessAndHugeFilesAreRefusedWithTheReason)
     EXPECT_TRUE(QFileInfo(folder.file("zero.ini")).isSymLink());
 }
 
+
+// Save Defaults keeps every other line of the file it replaces: the lines it
+// keeps are those of the file it replaces, read through the same walk of the
+// path, whatever another account does to the names meanwhile. Here the
+// user's folder in a folder open to all is swapped for a link to the user's
+// private folder at each step of the save in turn.
+TEST(IniWriteRace, TheLinesKeptAreThoseOfTheFileReplaced)
+{
+    const QByteArray secret = "[Secret]\npassword=1234\n", shared = "[Mine]\nkept=yes\n";
+    int steps = 0;
+    for (int at = 0; at == 0 || at < steps; ++at) {
+        SCOPED_TRACE("at step " + std::to_string(at));
+        QTemporaryDir root;
+        const QString priv = root.filePath("private"), open = root.filePath("shared"), d = open + "/d";
+        QDir().mkpath(priv);
+        QDir().mkpath(d);
+        ::chmod(QFile::encodeName(priv).constData(), 0700);
+        ::chmod(QFile::encodeName(open).constData(), 0777);
+        fc::WriteFileAtomically(priv + "/select.ini", secret);
+        fc::WriteFileAtomically(d + "/select.ini", shared);
+        int calls = 0;
+        bool swapped = false;
+        fc::SetSaveStepHook([&](fc::SaveStep, const QString&) {
+            if (calls++ != at || steps == 0)
+                return;
+            ASSERT_EQ(::rename(QFile::encodeName(d).constData(), QFile::encodeName(d + ".old").constData()), 0);
+            ASSERT_TRUE(QFile::link(priv, d));
+            swapped = true;
+        });
+        const QString message = fc::test::MessageOf([&] {
+            fc::IniFile(d + "/select.ini").WriteStrings({{"Default", "FUR", "47,4"}});
+        });
+        fc::SetSaveStepHook({});
+        if (steps == 0) {
+            ASSERT_EQ(message, "<no exception>");
+            steps = calls;
+            continue;
+        }
+        EXPECT_EQ(fc::test::readFile(priv + "/select.ini"), secret);
+        if (message != "<no exception>") {
+            EXPECT_TRUE(message.contains("nothing was written")) << message.toStdString();
+            continue;
+        }
+        const QByteArray saved = fc::test::readFile((swapped ? d + ".old" : d) + "/select.ini");
+        EXPECT_TRUE(saved.startsWith(shared)) << saved.constData();
+        EXPECT_TRUE(saved.contains("FUR=47,4")) << saved.constData();
+        EXPECT_FALSE(saved.contains("password")) << saved.constData();
+    }
+    EXPECT_GE(steps, 4);
+}

@@ -68,7 +68,7 @@ TEST(Application, FileSizeLimitFailsTheSaveInsteadOfEndingTheProgram)
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit) << "ended by a signal";
     EXPECT_EQ(probe.exitCode(), 0);
     EXPECT_EQ(QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed(),
-              QStringLiteral("Cannot save \"%1\": %2").arg(target, QString::fromLocal8Bit(std::strerror(EFBIG))));
+              QStringLiteral("Cannot save \"%1\": %2").arg(target, fc::test::EnglishReason(EFBIG)));
     EXPECT_EQ(fc::test::readFile(target), QByteArray("[Language]\nmyLang=English.lng\n"));
 }
 

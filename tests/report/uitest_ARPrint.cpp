@@ -411,7 +411,7 @@ TEST_F(Printed, AFailedPrintToAFileIsToldWithTheReason)
     ScopedScriptedDialogs dialogs;
     rep.Printer()->PrintPages();
     EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("The print job on %1 could not start.\n%2: \"%3\"")
-                                                  .arg(nowhere, QString::fromLocal8Bit(std::strerror(ENOENT)),
+                                                  .arg(nowhere, fc::test::EnglishReason(ENOENT),
                                                        dir.path() + "/missing")});
 }
 

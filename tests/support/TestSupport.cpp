@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <locale.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,7 +152,13 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     std::signal(SIGXFSZ, previousHandler_);
 }
 
-QString fileTooLargeText() { return QString::fromLocal8Bit(std::strerror(EFBIG)); }
+QString EnglishReason(int err)
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return QString::fromUtf8(::strerror_l(err, c));
+}
+
+QString fileTooLargeText() { return EnglishReason(EFBIG); }
 
 QByteArray readFile(const QString& path)
 {

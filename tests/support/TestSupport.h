@@ -103,6 +103,9 @@ private:
 int KilledWrite(const QString& target, bool stay = false);
 
 // The system's text for a write past the file-size limit.
+// The C library's English text of err, as messages give the system's reason
+// whatever the desktop's locale.
+QString EnglishReason(int err);
 QString fileTooLargeText();
 
 #ifdef FC_TEST_DATA_DIR
