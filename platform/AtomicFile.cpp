@@ -784,6 +784,10 @@ void SetWriterIdentity(const QByteArray& identity)
     identityOverride = identity;
 }
 
+namespace {
+QString saveErrorFrame() { return QStringLiteral("Cannot save \"%1\": %2"); }
+} // namespace
+
 QString SystemReason(int err)
 {
     const locale_t c = cLocale();
@@ -798,6 +802,8 @@ QStringList TranslatableReasons()
     const locale_t c = cLocale();
     for (int err : {EACCES, EROFS, ENOSPC, ENOENT, EPERM, EEXIST, EISDIR, ENOTDIR, EDQUOT, ELOOP})
         out.append(QString::fromUtf8(c ? ::strerror_l(err, c) : std::strerror(err)));
+    // The sentence the commonest of them stands in, so that both speak one language.
+    out.append(saveErrorFrame());
     return out;
 }
 
@@ -810,7 +816,14 @@ void SetReasonTranslations(const QHash<QString, QString>& translations)
 QString SaveErrorText(const QString& fileName, const QString& why)
 {
     const QString shown = fileName.isEmpty() ? fileName : QFileInfo(fileName).absoluteFilePath();
-    return QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(shown), why);
+    QString frame = saveErrorFrame();
+    {
+        std::lock_guard<std::mutex> lock(reasonMutex);
+        frame = reasonTranslations.value(frame, frame);
+    }
+    if (!frame.contains(QLatin1String("%1")) || !frame.contains(QLatin1String("%2")))
+        frame = saveErrorFrame();
+    return frame.arg(QDir::toNativeSeparators(shown), why);
 }
 
 void WriteFileAtomically(const QString& fileName, const QByteArray& bytes, AtomicFile::Links links, int folder)

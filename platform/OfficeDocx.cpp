@@ -6,6 +6,7 @@
 #include <vector>
 #include <zip.h>
 
+#include "AtomicFile.h"
 #include "OfficeLibs.h"
 
 #include "OfficeModel.h"
@@ -194,7 +195,7 @@ const char kRels[] =
 
 [[noreturn]] void Fail(const QString& fileName, const QString& why)
 {
-    throw EFileError(QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+    throw EFileError(fc::SaveErrorText(fileName, why));
 }
 
 // The parts zipped into one buffer.

@@ -160,7 +160,7 @@ private:
 
 [[noreturn]] void Fail(const QString& fileName, const QString& why)
 {
-    throw EFileError(QStringLiteral("Cannot save \"%1\": %2").arg(QDir::toNativeSeparators(fileName), why));
+    throw EFileError(fc::SaveErrorText(fileName, why));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -587,10 +588,11 @@ TEST_F(LanguageTest, TheSystemsReasonsFollowTheLanguage)
     struct Case {
         const char* file;
         const char* readOnly;
+        const char* saveFailed; // the sentence the reason stands in
     } cases[] = {
-        {"Italiano.lng", "File system in sola lettura"},
-        {"English.lng", "Read-only file system"},
-        {"missing.lng", "Read-only file system"},
+        {"Italiano.lng", "File system in sola lettura", "Impossibile salvare \"/r/select.ini\": File system in sola lettura"},
+        {"English.lng", "Read-only file system", "Cannot save \"/r/select.ini\": Read-only file system"},
+        {"missing.lng", "Read-only file system", "Cannot save \"/r/select.ini\": Read-only file system"},
     };
     lang.SetProperties({});
     for (const Case& c : cases) {
@@ -599,12 +601,16 @@ TEST_F(LanguageTest, TheSystemsReasonsFollowTheLanguage)
         lang.SetLanguageFile(file);
         lang.Translate();
         EXPECT_EQ(fc::SystemReason(EROFS), QString::fromUtf8(c.readOnly));
+        EXPECT_EQ(QDir::fromNativeSeparators(fc::SaveErrorText(QStringLiteral("/r/select.ini"), fc::SystemReason(EROFS))),
+                  QString::fromUtf8(c.saveFailed));
         if (!QFile::exists(file))
             continue;
         const fc::IniFile ini(file, fc::IniTextMode::LanguageFile);
         for (const QString& english : fc::TranslatableReasons()) {
             EXPECT_FALSE(ini.ReadString("Reasons", english, QString()).isEmpty()) << english.toStdString();
-            EXPECT_EQ(fc::SystemReason(TranslatableErrno(english)), ini.ReadString("Reasons", english, QString()));
+            if (const int err = TranslatableErrno(english)) {
+                EXPECT_EQ(fc::SystemReason(err), ini.ReadString("Reasons", english, QString()));
+            }
         }
     }
     fc::SetReasonTranslations({});
