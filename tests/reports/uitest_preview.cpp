@@ -161,6 +161,24 @@ TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingSho
     }
 }
 
+// The preview's report view paints every pixel it shows, in each report
+// kind: nothing of it is left to whatever the memory under the window held.
+TEST_F(Preview, EachReportKindPaintsTheWholeView)
+{
+    models(3);
+    const struct {
+        int kind;
+        bool (*build)(const TReportInputs&, TFormPrew&);
+    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        TFormPrew shown;
+        ASSERT_TRUE(k.build(in, shown));
+        const viewtest::Unpainted u = viewtest::UnpaintedPixels(*shown.UserRep->viewport());
+        EXPECT_EQ(u.count, 0) << "not painted: " << u.first.join(' ').toStdString();
+    }
+}
+
 // A click never waits for read-ahead it does not need: a click posted
 // while read-ahead steps wait goes first, none runs between it and the
 // paint of its report, and the read-ahead goes on afterwards.
