@@ -35,14 +35,42 @@ QStringList entriesOf(const QString& folder)
     return out;
 }
 
+// Whether this run is the child a death test starts: it ends without
+// unwinding, inside the folders of the run that started it.
+bool deathTestChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--gtest_internal_run_death_test"))
+            return true;
+    return false;
+}
+
+// The tests, under the application object of their kind.
+int runTests(int argc, char** argv)
+{
+#if defined(FC_TESTMAIN_UI)
+    QApplication app(argc, argv);
+#elif defined(FC_TESTMAIN_GUI)
+    QGuiApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    fc::SetDecimalSeparator(QChar('.'));
+    fc::SetThousandSeparator(QChar(','));
+    return RUN_ALL_TESTS();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool child = deathTestChild(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    if (child)
+        return runTests(argc, argv);
 
-    QTemporaryDir runtime;
+    QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/fc-tests-runtime-XXXXXX"));
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         if (!runtime.isValid()) {
             std::fprintf(stderr, "cannot make a runtime folder: %s\n", qPrintable(runtime.errorString()));
@@ -50,7 +78,7 @@ int main(int argc, char** argv)
         }
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     }
-    QTemporaryDir scratch;
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/fc-tests-XXXXXX"));
     if (!scratch.isValid()
         || ::chmod(QFile::encodeName(scratch.path()).constData(), S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO) != 0) {
         std::fprintf(stderr, "cannot make a temporary folder: %s\n", qPrintable(scratch.errorString()));
@@ -58,19 +86,7 @@ int main(int argc, char** argv)
     }
     qputenv("TMPDIR", QFile::encodeName(scratch.path()));
 
-    int rc = 0;
-    {
-#if defined(FC_TESTMAIN_UI)
-        QApplication app(argc, argv);
-#elif defined(FC_TESTMAIN_GUI)
-        QGuiApplication app(argc, argv);
-#else
-        QCoreApplication app(argc, argv);
-#endif
-        fc::SetDecimalSeparator(QChar('.'));
-        fc::SetThousandSeparator(QChar(','));
-        rc = RUN_ALL_TESTS();
-    }
+    int rc = runTests(argc, argv);
 
     const QStringList left = entriesOf(scratch.path());
     if (!left.isEmpty()) {
