@@ -1,8 +1,13 @@
 # Runs each test program of PROGRAMS (a list separated by "|") with a
 # temporary folder of its own, as in a session that names no runtime
 # folder, and fails when a program fails or leaves anything in that folder.
-# cmake -DPROGRAMS=a|b -DWORK=<folder> -P TemporaryFolderLeftAsFound.cmake
+# cmake -DPROGRAMS="a|b" -DWORK=<folder> -P TemporaryFolderLeftAsFound.cmake
+# The folder is one of this run's under WORK: runs of the same build at
+# once do not share it.
 string(REPLACE "|" ";" programs "${PROGRAMS}")
+string(TIMESTAMP now "%S%f")
+string(RANDOM LENGTH 12 RANDOM_SEED "${now}" run)
+set(WORK "${WORK}/${run}")
 foreach(program IN LISTS programs)
   file(REMOVE_RECURSE "${WORK}")
   file(MAKE_DIRECTORY "${WORK}")
