@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# ./dev.sh test  — install what is missing, build with sanitizers, run every test,
-#                  and build the benchmarks (release, not run).
+# ./dev.sh test  — install what is missing, build with sanitizers and run every
+#                  test, then build the release build (program, benchmarks, and
+#                  the tests again) and run every test there too; each suite
+#                  runs twice, once under an Italian locale.
 # ./dev.sh run   — install what is missing, build the release program folder, start it.
 # ./dev.sh bench [filter] — build the benchmarks (release) and run them, each
 #                  printing its table; filter is a regular expression on the
@@ -50,8 +52,11 @@ fi
 werror=OFF
 [ "${CI:-}" = true ] && werror=ON
 
+# The release build: the program folder, the benchmarks and a release build
+# of the tests share one folder and one configuration; each command builds
+# the targets it needs (all of them without a target).
 build_release() {
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFC_TESTS=OFF -DFC_BENCH=ON \
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFC_TESTS=ON -DFC_BENCH=ON \
     -DFC_WERROR="$werror" >/dev/null
   cmake --build build/release -j "$jobs" "$@"
 }
@@ -87,27 +92,37 @@ generate_locales() {
   fi
 }
 
+# Runs every test of the build folder $1, then again as on an Italian
+# desktop, where the application object sets the C library's locale from
+# the environment (a decimal comma); stops at the first run that fails.
+run_tests() {
+  local dir=$1 rc=0
+  echo "Running the tests of $dir"
+  (cd "$dir" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
+  skip_reasons "$dir/Testing/Temporary/LastTest.log"
+  [ "$rc" -eq 0 ] || exit "$rc"
+  echo "Running the tests of $dir again under LC_ALL=it_IT.UTF-8"
+  (cd "$dir" && LC_ALL=it_IT.UTF-8 ASAN_OPTIONS=detect_leaks=1 \
+    ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
+  [ "$rc" -eq 0 ] || exit "$rc"
+}
+
 case "${1:-}" in
   test)
     install_missing
     generate_locales
+    # The sanitizer build finds memory and undefined-behaviour faults; the
+    # release build is the program users run, optimised, its memory not
+    # filled by a sanitizer.
     cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFC_SANITIZE=ON -DFC_WERROR="$werror" >/dev/null
     cmake --build build/test -j "$jobs"
-    rc=0
-    (cd build/test && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
-    skip_reasons build/test/Testing/Temporary/LastTest.log
-    [ "$rc" -eq 0 ] || exit "$rc"
-    # Again as on an Italian desktop, where the application object sets the
-    # C library's locale from the environment (a decimal comma).
-    echo "Running the tests again under LC_ALL=it_IT.UTF-8"
-    (cd build/test && LC_ALL=it_IT.UTF-8 ASAN_OPTIONS=detect_leaks=1 \
-      ctest --output-on-failure --no-tests=error -j "$jobs") || rc=$?
-    [ "$rc" -eq 0 ] || exit "$rc"
-    build_release --target fc_benchmarks
+    run_tests build/test
+    build_release
+    run_tests build/release
     ;;
   run)
     install_missing
-    build_release
+    build_release --target fancoil-select fc_catalogue
     exe=build/release/program/fancoil-select
     if [ ! -x "$exe" ]; then
       echo "The program window is not built yet: only the libraries and tests exist so far." >&2

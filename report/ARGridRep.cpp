@@ -818,6 +818,15 @@ bool TARGridRep::PaintBand(TCanvas& c, int i, int y)
     DrawBandTitle(i);
     EnsureRTF();
     TARBand* b = rep_->GetBand(i);
+    // The view paints every pixel of its area itself: without a title
+    // gutter the column left of the first cell is the background, which
+    // the cells then cover where they are scrolled over it.
+    if (gutter_ == 0) {
+        TRect left = BandTitleRect(i);
+        left.Right = gutter_ + 1;
+        c.BrushColor = color_;
+        c.FillRect(left);
+    }
     int right = gutter_ + 1;
     for (int j = 0; j < b->CellCount(); ++j) {
         const TRect vis = VisibleCellRect(i, j);

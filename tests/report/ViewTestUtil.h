@@ -2,6 +2,7 @@
 // Helpers of the report view tests: templates written from a short
 // description, a paint device that records the texts drawn on it, and a
 // fixed-pitch text measurer for the scope of a test.
+#include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextItem>
+#include <QWidget>
 #include <vector>
 
 #include "ARPages.h"
@@ -172,5 +174,29 @@ public:
 private:
     bool installed_;
 };
+
+// The pixels a paint of a widget leaves as they were. The widget is painted
+// twice, over two different fills, with nothing drawn for it beforehand (as
+// for a widget that claims to paint all of itself); where the two pictures
+// differ the paint did not reach, and a window or a grab shows whatever the
+// memory held there. The count, and the first few as "x,y".
+struct Unpainted {
+    int count = 0;
+    QStringList first;
+};
+inline Unpainted UnpaintedPixels(QWidget& w)
+{
+    QImage a(w.size(), QImage::Format_RGB32), b(w.size(), QImage::Format_RGB32);
+    a.fill(QColor(0x55, 0x55, 0x55));
+    b.fill(QColor(0xAA, 0x11, 0xEE));
+    w.render(&a, QPoint(), QRegion(), QWidget::RenderFlags());
+    w.render(&b, QPoint(), QRegion(), QWidget::RenderFlags());
+    Unpainted u;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && ++u.count <= 8)
+                u.first << QStringLiteral("%1,%2").arg(x).arg(y);
+    return u;
+}
 
 } // namespace viewtest

@@ -557,6 +557,7 @@ TEST(ARExcelExportFile, AMetafileGoesAsTheFrameTheReportDrawsAndOneWithoutSizeIs
 {
     QTemporaryDir dir;
     FileOffice office;
+    office.SetOutputFolder(dir.filePath(QStringLiteral("out")));
     fc::SetOffice(&office);
     struct Restore {
         ~Restore() { fc::SetOffice(nullptr); }

@@ -444,6 +444,55 @@ TEST_F(GridView, PaintsCellsTitlesAndBackground)
 } // namespace
 
 namespace {
+// The view claims every pixel of its client area (the system draws no
+// background under it), so every paint covers all of it, whatever the
+// gutter, the scroll positions, the fixed bands and the view's size; with
+// no gutter the column left of the cells is the grid's colour.
+TEST_F(GridView, PaintCoversEveryPixelItClaims)
+{
+    const struct {
+        const char* what;
+        int gutter, hPos, vPos, fixedBands;
+        QSize size;
+        bool empty;
+    } cases[] = {
+        {"the titles", 100, 0, 0, 0, {420, 200}, false},
+        {"no gutter", 0, 0, 0, 0, {420, 200}, false},
+        {"no gutter, scrolled right", 0, 37, 0, 0, {300, 200}, false},
+        {"no gutter, scrolled down under a fixed band", 0, 0, 12, 1, {420, 70}, false},
+        {"titles, scrolled both ways under a fixed band", 100, 25, 9, 1, {300, 70}, false},
+        {"no gutter, wider and taller than the document", 0, 0, 0, 0, {700, 400}, false},
+        {"an empty document", 0, 0, 0, 0, {420, 200}, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TARGridRep g;
+        if (k.empty)
+            g.Clear();
+        g.SetColor(0x00FF00);
+        g.SetGutter(k.gutter);
+        g.SetFixedBands(k.fixedBands);
+        g.resize(k.size);
+        g.show();
+        g.UpdateScrollBars();
+        g.SetHPos(k.hPos);
+        g.SetVPos(k.vPos);
+        ASSERT_EQ(g.HPos(), k.hPos);
+        ASSERT_EQ(g.VPos(), k.vPos);
+        const viewtest::Unpainted u = viewtest::UnpaintedPixels(*g.viewport());
+        EXPECT_EQ(u.count, 0) << "not painted: " << u.first.join(' ').toStdString();
+        if (k.gutter == 0 && k.hPos == 0) {
+            QImage img(g.viewport()->size(), QImage::Format_RGB32);
+            img.fill(Qt::black);
+            g.viewport()->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+            int other = 0;
+            for (int y = 0; y < img.height(); ++y)
+                other += img.pixelColor(0, y) != QColor(0, 255, 0);
+            EXPECT_EQ(other, 0) << "rows of column 0 not in the grid's colour";
+        }
+    }
+}
+
 TEST_F(GridView, PageDownMovesTheViewAndTheCurrentBand)
 {
     for (int i = 0; i < 16; ++i)

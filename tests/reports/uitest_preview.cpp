@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProcessEnvironment>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -158,6 +160,84 @@ TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingSho
         TFormPrew plain;
         ASSERT_TRUE(k.build(in, plain));
         EXPECT_EQ(shown, plain.UserRep->viewport()->grab().toImage());
+    }
+}
+
+// The preview's report view paints every pixel it shows, in each report
+// kind: nothing of it is left to whatever the memory under the window held.
+TEST_F(Preview, EachReportKindPaintsTheWholeView)
+{
+    models(3);
+    const struct {
+        int kind;
+        bool (*build)(const TReportInputs&, TFormPrew&);
+    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        TFormPrew shown;
+        ASSERT_TRUE(k.build(in, shown));
+        const viewtest::Unpainted u = viewtest::UnpaintedPixels(*shown.UserRep->viewport());
+        EXPECT_EQ(u.count, 0) << "not painted: " << u.first.join(' ').toStdString();
+    }
+}
+
+// Grabs of each report kind's view, taken in two runs of this program whose
+// memory comes filled with different bytes (the C library's fill, or the
+// address sanitizer's where it stands in for it), are the same: no pixel
+// of a grab shows what the memory held. The test runs itself for the two
+// runs; in them, it writes the grabs to the folder it is given.
+TEST_F(Preview, GrabsOfEachKindAreTheSameWhateverTheMemoryHeld)
+{
+    models(3);
+    const struct {
+        int kind;
+        bool (*build)(const TReportInputs&, TFormPrew&);
+    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
+    const QString to = qEnvironmentVariable("FC_PREVIEW_GRABS_TO");
+    if (!to.isEmpty()) {
+        for (const auto& k : kinds) {
+            TFormPrew shown;
+            ASSERT_TRUE(k.build(in, shown));
+            const QImage grab = shown.UserRep->viewport()->grab().toImage();
+            ASSERT_TRUE(grab.save(QDir(to).filePath(QString::number(k.kind) + ".png")));
+        }
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int fills[] = {0x55, 0xAA};
+    for (const int fill : fills) {
+        const QString folder = dir.filePath(QString::number(fill));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FC_PREVIEW_GRABS_TO", folder);
+        env.insert("MALLOC_PERTURB_", QString::number(fill));
+        QString asan = env.value("ASAN_OPTIONS");
+        asan += QStringLiteral("%1malloc_fill_byte=%2:max_malloc_fill_size=1073741824")
+                    .arg(asan.isEmpty() ? "" : ":")
+                    .arg(fill);
+        env.insert("ASAN_OPTIONS", asan);
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=Preview.GrabsOfEachKindAreTheSameWhateverTheMemoryHeld")});
+        ASSERT_TRUE(run.waitForFinished(180000)) << "the run with the fill " << fill << " did not end";
+        ASSERT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+            << run.readAll().toStdString();
+    }
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const QString name = QString::number(k.kind) + ".png";
+        const QImage a(QDir(dir.filePath(QString::number(fills[0]))).filePath(name));
+        const QImage b(QDir(dir.filePath(QString::number(fills[1]))).filePath(name));
+        ASSERT_FALSE(a.isNull());
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(differ, 0) << "pixels that differ between the two runs";
     }
 }
 

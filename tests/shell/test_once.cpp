@@ -90,12 +90,14 @@ private:
 struct OnceFixture : ::testing::Test {
     QTemporaryDir runtime; // the user's runtime folder of these processes
     QTemporaryDir programs;
+    QTemporaryDir tmp; // their temporary folder, where Qt makes a runtime folder of its own when it refuses the user's
     QString probe = QStringLiteral(FC_ONCE_PROBE);
 
     QProcessEnvironment env() const
     {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("XDG_RUNTIME_DIR", runtime.path());
+        e.insert("TMPDIR", tmp.path());
         e.insert("QT_QPA_PLATFORM", "offscreen");
         return e;
     }
