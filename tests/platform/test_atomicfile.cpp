@@ -740,7 +740,9 @@ TEST(AtomicFile, TheSystemsReasonFollowsTheLanguageNotTheDesktop)
     EXPECT_EQ(translated,
               QStringLiteral("Cannot save \"%1\": File o directory non esistente: \"%2\"").arg(target, folder));
     EXPECT_EQ(other, "Read-only file system") << "a reason the language does not translate stays English";
-    EXPECT_EQ(fc::TranslatableReasons().size(), 10);
+    // Ten reasons and the sentence of a failed save they stand in.
+    EXPECT_EQ(fc::TranslatableReasons().size(), 11);
+    EXPECT_TRUE(fc::TranslatableReasons().contains(QStringLiteral("Cannot save \"%1\": %2")));
 }
 
 // A link of the user's own is followed in a folder whose group may write
