@@ -531,7 +531,7 @@ TEST_F(NumEditTest, RandomKeySequencesKeepANumber)
         std::string trace = "decimals " + std::to_string(decimals) + ", format " + std::to_string(int(format)) + ":";
         for (int k = 0; k < 24; ++k) {
             const QString key = keys[int(rng() % keys.size())];
-            trace += " " + key.toStdString();
+            trace.append(" ").append(key.toStdString());
             if (key == QStringLiteral("SELECT")) {
                 const int len = int(e->Text().size());
                 const int a = int(rng() % (len + 1));
