@@ -214,6 +214,16 @@ QString TLanguage::Translation(const QString& path)
     return file().ReadString(QStringLiteral("Translations"), path, QString());
 }
 
+void TLanguage::TranslateForm(QObject* form, std::initializer_list<QObject*> controls)
+{
+    const QString prefix = form->objectName() + QLatin1Char('.');
+    if (const QString v = Translation(prefix + QStringLiteral("Caption")); !v.isEmpty())
+        form->setProperty("windowTitle", v);
+    for (QObject* c : controls)
+        if (const QString v = Translation(prefix + c->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
+            c->setProperty("text", v);
+}
+
 QString TLanguage::Locale()
 {
     return file().ReadString(QStringLiteral("Charset"), QStringLiteral("Locale"), QString()).trimmed();

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace fc {
@@ -63,6 +64,11 @@ public:
     // it; empty when the file has none. For windows that apply their own
     // texts when they are shown.
     QString Translation(const QString& path);
+    // A window that applies its own texts when it is shown: its title from
+    // "<form>.Caption" and each control's text from
+    // "<form>.<control>.Caption"; a path without a value leaves the text as
+    // it is.
+    void TranslateForm(QObject* form, std::initializer_list<QObject*> controls);
     // The language the file's texts are in, for Qt's own texts: the key
     // "Locale" of [Charset] (a code such as "it"), or empty.
     QString Locale();

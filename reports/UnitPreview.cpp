@@ -146,14 +146,7 @@ void TFormPrew::Traduci()
 {
     if (!Lingua)
         return;
-    // A path without a value leaves the text as it is, as the main window's
-    // translation does.
-    const QString form = objectName() + QLatin1Char('.');
-    if (const QString v = Lingua->Translation(form + QStringLiteral("Caption")); !v.isEmpty())
-        setWindowTitle(v);
-    for (QPushButton* b : {Button3, ConvToRTF, Button1, Button4})
-        if (const QString v = Lingua->Translation(form + b->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
-            b->setText(v);
+    Lingua->TranslateForm(this, {Button3, ConvToRTF, Button1, Button4});
     ar::SetResStrTranslator([l = QPointer<TLanguage>(Lingua)](const QString& text) { return l ? l->Msg(text) : text; });
 }
 

@@ -69,16 +69,7 @@ void TPasswordDlg::traduci()
 {
     if (!language_)
         return;
-    // Paths "PasswordDlg.Caption" and "PasswordDlg.<control>.Caption" of
-    // the language file; one without a value leaves the text as it is.
-    const QString form = objectName() + QLatin1Char('.');
-    if (const QString v = language_->Translation(form + QStringLiteral("Caption")); !v.isEmpty())
-        setWindowTitle(v);
-    for (QPushButton* b : {ui_->OKBtn, ui_->CancelBtn})
-        if (const QString v = language_->Translation(form + b->objectName() + QStringLiteral(".Caption")); !v.isEmpty())
-            b->setText(v);
-    if (const QString v = language_->Translation(form + QStringLiteral("Label1.Caption")); !v.isEmpty())
-        ui_->Label1->setText(v);
+    language_->TranslateForm(this, {ui_->OKBtn, ui_->CancelBtn, ui_->Label1});
 }
 
 void TPasswordDlg::OKBtnClick()
