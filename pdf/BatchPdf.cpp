@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <cstring>
 #include <map>
@@ -414,11 +415,12 @@ private:
         TPdfBitmap bitmap;
         int width = 0; // 0: no pixels (a metafile)
         int height = 0;
+        QString name; // of its image in the document, once drawn
     };
 
     // A report draws the same logos on every page: each file is read and
-    // converted once an export, and every drawing still makes its own image.
-    const LoadedPicture& Picture(const QString& fileName)
+    // converted once an export.
+    LoadedPicture& Picture(const QString& fileName)
     {
         auto it = pictures_.find(fileName);
         if (it != pictures_.end())
@@ -445,26 +447,43 @@ private:
         return pictures_.emplace(fileName, std::move(loaded)).first->second;
     }
 
-    void DrawPicture(const TARCell& cell, int x)
+    // The name of the picture's image in the document. Each picture is one
+    // image of the file, made when it is first drawn and named by every page
+    // that draws it; two files of the same pixels share one image.
+    QString ImageName(LoadedPicture& picture)
     {
-        const QString& fileName = cell.PictureFileName();
-        if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-            return;
-        const LoadedPicture& picture = Picture(fileName);
-        // A metafile has no pixels to write.
-        if (picture.width <= 0)
-            return;
+        if (!picture.name.isEmpty())
+            return picture.name;
         std::unique_ptr<TPdfImage> pdfImage(fc::pdf::CreatePdfImage(&picture.bitmap, QStringLiteral("Pdf-Bitmap")));
-        // Every drawing is an image of its own, even of a file drawn before.
-        // Pictures at the same height on two pages can draw the same number
-        // (and "Imm82" 2313 reads as "Imm822" 313): draw again, rather than
-        // fail the export on a name.
+        // What the image shows: its size, colours and samples.
+        QByteArray content;
+        pdfImage->Attributes()->WriteToStream(content);
+        content.append(pdfImage->Stream());
+        if (const auto known = imagesByContent_.constFind(content); known != imagesByContent_.cend())
+            return picture.name = known.value();
+        // Pictures first drawn at the same height on two pages can draw the
+        // same number (and "Imm82" 2313 reads as "Imm822" 313): draw again,
+        // rather than fail the export on a name.
         QString name;
         do
             name = QStringLiteral("Imm%1%2").arg(y_).arg(fc::Random(9999));
         while (doc_.GetXObject(name));
         doc_.AddXObject(name, pdfImage.get());
         pdfImage.release();
+        imagesByContent_.insert(content, name);
+        return picture.name = name;
+    }
+
+    void DrawPicture(const TARCell& cell, int x)
+    {
+        const QString& fileName = cell.PictureFileName();
+        if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+            return;
+        LoadedPicture& picture = Picture(fileName);
+        // A metafile has no pixels to write.
+        if (picture.width <= 0)
+            return;
+        const QString name = ImageName(picture);
         const int width = int(fc::Trunc(picture.width * kHorzScale));
         const int height = int(fc::Trunc(picture.height * kVertScale));
         canvas_->DrawXObject(x, y_ - 2 - height, width, height, name);
@@ -570,6 +589,7 @@ private:
     int bandIndex_ = 0; // of the band being drawn, in rep_
     int y_ = kTopY;
     std::map<QString, LoadedPicture> pictures_;
+    QHash<QByteArray, QString> imagesByContent_; // image names by what they show
     QString padded_; // a line and 200 blanks, kept to save an allocation a line
 };
 

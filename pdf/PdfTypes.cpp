@@ -162,6 +162,14 @@ TPdfObject* TPdfArray::FindName(const QString& Name) const
     return nullptr;
 }
 
+void TPdfArray::InsertItem(int Index, TPdfObject* Item)
+{
+    const size_t at = FArray.size();
+    AddItem(Item);
+    if (FArray.size() > at && Index >= 0 && size_t(Index) < at)
+        std::rotate(FArray.begin() + Index, FArray.end() - 1, FArray.end());
+}
+
 bool TPdfArray::RemoveName(const QString& Name)
 {
     for (auto it = FArray.begin(); it != FArray.end(); ++it) {
@@ -299,17 +307,44 @@ TPdfStream::TPdfStream(TPdfObjectMgr* ObjectMgr) : FAttributes(std::make_unique<
     FAttributes->AddItem(QStringLiteral("Filter"), new TPdfArray(ObjectMgr));
 }
 
+namespace {
+// How hard Flate works on page contents and pictures: zlib's default, most
+// of what the strongest level gains at a fraction of its time.
+constexpr int kFlateLevel = 6;
+} // namespace
+
+namespace fc::pdf {
+QByteArray FlateEncode(const QByteArray& Data)
+{
+    // zlib keeps no header of its own for an empty input: the stream that
+    // holds nothing, as zlib writes it.
+    if (Data.isEmpty())
+        return QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
+    // qCompress puts the input's length, 4 bytes, in front of the zlib stream.
+    return qCompress(Data, kFlateLevel).mid(4);
+}
+} // namespace fc::pdf
+
 void TPdfStream::WriteValueToStream(QByteArray& Stream)
 {
-    if (TPdfArray* filter = FAttributes->ArrayByName(QStringLiteral("Filter")))
+    // A filter array is the writer's to fill: the data is compressed here,
+    // Flate first in the array (the reader undoes it first). A stream whose
+    // maker set a single filter of its own holds its data encoded already.
+    QByteArray encoded;
+    const QByteArray* data = &FStream;
+    if (TPdfArray* filter = FAttributes->ArrayByName(QStringLiteral("Filter"))) {
         filter->RemoveName(QStringLiteral("FlateDecode"));
+        filter->InsertItem(0, new TPdfName(QStringLiteral("FlateDecode")));
+        encoded = FlateEncode(FStream);
+        data = &encoded;
+    }
     if (TPdfNumber* length = FAttributes->NumberByName(QStringLiteral("Length")))
-        length->SetValue(int(FStream.size()));
+        length->SetValue(int(data->size()));
     else
-        FAttributes->AddItem(QStringLiteral("Length"), new TPdfNumber(int(FStream.size())));
+        FAttributes->AddItem(QStringLiteral("Length"), new TPdfNumber(int(data->size())));
     FAttributes->WriteToStream(Stream);
     Stream.append("\r\nstream\r\n");
-    Stream.append(FStream);
+    Stream.append(*data);
     Stream.append("\nendstream");
 }
 

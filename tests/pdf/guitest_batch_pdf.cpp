@@ -712,14 +712,14 @@ TEST_F(BatchPdf, PictureNamesContinueTheRunsSequence)
     ASSERT_TRUE(img.save(file, "BMP"));
     AddBand(rep_, 100, {Text(QString())});
     rep_.GetBand(0)->GetCell(0)->SetPictureFileName(file);
-    EXPECT_TRUE(Export().contains("/Imm8220 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm8220 Do"));
     // The next export draws on from the same generator: 313, then 8609.
-    EXPECT_TRUE(Export().contains("/Imm822313 Do"));
-    EXPECT_TRUE(Export().contains("/Imm8228609 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm822313 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm8228609 Do"));
 
     // A missing picture file is no error and draws nothing.
     rep_.GetBand(0)->GetCell(0)->SetPictureFileName(Path(QStringLiteral("missing.bmp")));
-    EXPECT_FALSE(Export().contains(" Do\n"));
+    EXPECT_FALSE(Page1().contains(" Do\n"));
     EXPECT_EQ(fc::RandSeed(), 3698175007u);
 }
 

@@ -254,7 +254,7 @@ TEST(PdfDoc, StreamsAreWrittenCompressedAndDecodeToTheirData)
     TPdfBitmap bmp(50, 30, pf24bit);
     for (int y = 0; y < bmp.Height(); ++y)
         for (int x = 0; x < 3 * bmp.Width(); ++x)
-            bmp.ScanLine(y)[x] = uchar(x * y);
+            bmp.ScanLine(y)[x] = uchar(x / 30 * 90 + y / 10 * 20); // a logo's flat patches
     auto* image = CreatePdfImage(&bmp, QStringLiteral("Pdf-Bitmap"));
     doc.AddXObject(QStringLiteral("Imm1"), image);
     canvas->DrawXObject(21, 21, 50, 30, QStringLiteral("Imm1"));
@@ -263,6 +263,9 @@ TEST(PdfDoc, StreamsAreWrittenCompressedAndDecodeToTheirData)
     canvas->Contents()->Stream().clear();
     held[canvas->Contents()->ObjectNumber()] = QByteArray();
 
+    qsizetype heldBytes = 0, writtenBytes = 0;
+    for (const auto& [number, data] : held)
+        heldBytes += data.size();
     const QByteArray pdf = doc.SaveToBytes();
     ExpectXrefConsistent(pdf);
     ExpectQpdfCheck(pdf);
@@ -273,11 +276,12 @@ TEST(PdfDoc, StreamsAreWrittenCompressedAndDecodeToTheirData)
         EXPECT_TRUE(o.value.contains("/Filter [/FlateDecode ]")) << o.value.constData();
         EXPECT_TRUE(o.endsAtLength) << o.number;
         EXPECT_EQ(FlateDecoded(o.data), std::optional<QByteArray>(held[o.number])) << o.number;
+        writtenBytes += o.data.size();
         held.erase(o.number);
     }
     EXPECT_TRUE(held.empty());
-    // Three quarters of the text and the picture's smooth ramps are gone.
-    EXPECT_LT(pdf.size(), 2500);
+    // Lines of text that differ in a number or two, a picture of flat patches.
+    EXPECT_LT(writtenBytes * 5, heldBytes);
     EXPECT_EQ(MaskDates(doc.SaveToBytes()), MaskDates(pdf));
     EXPECT_TRUE(PdfToText(pdf).contains(QStringLiteral("FC-59 portata d'aria 1.234,5 m\u00B3/h")));
 }
