@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPainter>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -396,20 +397,32 @@ private:
     // cell that is registered as it is ("Arial-Bold" in any case) keeps
     // its own font object, as it always had; any other is drawn in the
     // standard font of the face the print uses.
-    QString FontOf(const TARBand& band, int index)
+    // A report has a few fonts over thousands of cells: each name and style
+    // is resolved once an export.
+    const QString& FontOf(const TARBand& band, int index)
     {
         const TARCell& cell = *band.GetCell(index);
+        const int style = cell.FontStyle() & (fsBold | fsItalic);
+        for (const FontMemo& m : fonts_)
+            if (m.style == style && m.cellFont == cell.FontName())
+                return m.font;
         QString name = cell.FontName();
         if (cell.FontStyle() & fsBold)
             name += QStringLiteral("-Bold");
         if (!(cell.FontStyle() & fsItalic) && fc::GetClass<TPdfFontClass>(name))
-            return name;
+            return fonts_.emplace_back(FontMemo{cell.FontName(), style, name}).font;
         const QString standard = StandardFontOf(cell.FontName(), cell.FontStyle());
         if (standard.isEmpty())
             throw EPdfInvalidValue(CellPlace(band, index) +
                                    QStringLiteral("the font \"%1\" has no face in the PDF").arg(cell.FontName()));
-        return standard;
+        return fonts_.emplace_back(FontMemo{cell.FontName(), style, standard}).font;
     }
+
+    struct FontMemo {
+        QString cellFont;
+        int style = 0;
+        QString font;
+    };
 
     struct LoadedPicture {
         TPdfBitmap bitmap;
@@ -589,6 +602,7 @@ private:
     int bandIndex_ = 0; // of the band being drawn, in rep_
     int y_ = kTopY;
     std::map<QString, LoadedPicture> pictures_;
+    std::deque<FontMemo> fonts_; // the font of each cell font and style drawn
     QHash<QByteArray, QString> imagesByContent_; // image names by what they show
     QString padded_; // a line and 200 blanks, kept to save an allocation a line
 };

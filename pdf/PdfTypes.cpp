@@ -307,12 +307,6 @@ TPdfStream::TPdfStream(TPdfObjectMgr* ObjectMgr) : FAttributes(std::make_unique<
     FAttributes->AddItem(QStringLiteral("Filter"), new TPdfArray(ObjectMgr));
 }
 
-namespace {
-// How hard Flate works on page contents and pictures: zlib's default, most
-// of what the strongest level gains at a fraction of its time.
-constexpr int kFlateLevel = 6;
-} // namespace
-
 namespace fc::pdf {
 QByteArray FlateEncode(const QByteArray& Data)
 {
@@ -479,7 +473,7 @@ char* DigitsBackwards(char* end, quint64 n)
 // nearest to it. The double is within 2^-53 of k / 100 relatively, far
 // inside half a unit of the 15th significant digit, so rounding it to 15
 // digits gives back the digits of k / 100 exactly.
-void AppendHundredths(QByteArray& out, qint64 k)
+char* PutHundredths(char* out, qint64 k)
 {
     char buf[24];
     char* const end = buf + sizeof buf;
@@ -495,7 +489,14 @@ void AppendHundredths(QByteArray& out, qint64 k)
     p = DigitsBackwards(p, m / 100);
     if (k < 0)
         *--p = '-';
-    out.append(p, end - p);
+    std::memcpy(out, p, size_t(end - p));
+    return out + (end - p);
+}
+
+void AppendHundredths(QByteArray& out, qint64 k)
+{
+    char buf[24];
+    out.append(buf, PutHundredths(buf, k) - buf);
 }
 
 constexpr double kExactDigits = 1e15; // below this, every integer has at most 15 digits
@@ -556,6 +557,14 @@ void AppendPdfOperand(QByteArray& out, double V)
         AppendHundredths(out, k);
     else
         AppendPdfReal(out, double(k) / 100);
+}
+
+char* PutPdfOperand(char* Out, double V)
+{
+    const qint64 k = fc::Trunc(V * 100 + 0.5);
+    if (k > -qint64(kExactDigits) && k < qint64(kExactDigits))
+        return PutHundredths(Out, k);
+    return nullptr;
 }
 
 QByteArray FormatPdfReal(double V)

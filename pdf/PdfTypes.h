@@ -291,10 +291,17 @@ QByteArray FloatToPdfStr(double V);
 // The same texts appended to Out, without a string of their own.
 void AppendPdfReal(QByteArray& Out, double V);
 void AppendPdfOperand(QByteArray& Out, double V);
+// AppendPdfOperand's text put at Out (at most 20 characters), answering its
+// end; nullptr, with nothing put, for a value of 15 digits or more.
+char* PutPdfOperand(char* Out, double V);
 // "D:YYYYMMDDHHmmSS" of the current local time; the argument is not used.
 QString FormatPdfDate(const QDateTime& DateTime = QDateTime());
 
-// Data compressed as a zlib stream, what the Flate filter reads.
+// How hard Flate works on page contents and pictures: zlib's fastest level,
+// which packs the repeated operators of a page nearly as tight as the
+// default level does, at a third of its time.
+constexpr int kFlateLevel = 1;
+// Data compressed as a zlib stream, what the Flate filter reads, at kFlateLevel.
 QByteArray FlateEncode(const QByteArray& Data);
 
 // The "Type" name of the dictionary, empty when there is none.

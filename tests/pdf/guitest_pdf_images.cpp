@@ -55,7 +55,7 @@ TEST(PdfImages, RgbImageWholeObject)
     // Written compressed: the samples come back from the stream.
     const QByteArray samples("\xFF\x00\x00\x00\x00\xFF", 6);
     EXPECT_EQ(im->Stream(), samples);
-    const QByteArray packed = qCompress(samples, 6).mid(4);
+    const QByteArray packed = qCompress(samples, fc::pdf::kFlateLevel).mid(4);
     EXPECT_EQ(Bytes(*im), "<<\r\n/Length " + QByteArray::number(packed.size())
                               + "\r\n/Filter [/FlateDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"
                                 "/ColorSpace /DeviceRGB\r\n/Width 2\r\n/Height 1\r\n/BitsPerComponent 8\r\n>>\r\n"

@@ -37,11 +37,11 @@ QByteArray FileOf(const QList<QByteArray>& objects)
     return out;
 }
 
-// A stream as the writer puts it: the data compressed as zlib's default
-// level does it.
+// A stream as the writer puts it: the data compressed by zlib at the
+// writer's level.
 QByteArray Stream(const QByteArray& data)
 {
-    const QByteArray packed = qCompress(data, 6).mid(4);
+    const QByteArray packed = qCompress(data, fc::pdf::kFlateLevel).mid(4);
     return "<<\r\n/Length " + QByteArray::number(packed.size()) + "\r\n/Filter [/FlateDecode ]\r\n>>\r\nstream\r\n"
            + packed + "\nendstream";
 }

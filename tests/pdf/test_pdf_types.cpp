@@ -387,7 +387,7 @@ TEST(PdfObjects, StreamsWriteTheirDataCompressedWithTheLengthWritten)
     TPdfStream s;
     s.Stream() = QByteArray("a\0b", 3);
     s.Attributes()->ArrayByName(QStringLiteral("Filter"))->AddItem(new TPdfName(QStringLiteral("FlateDecode")));
-    const QByteArray packed = qCompress(QByteArray("a\0b", 3), 6).mid(4);
+    const QByteArray packed = qCompress(QByteArray("a\0b", 3), fc::pdf::kFlateLevel).mid(4);
     const QByteArray expected = "<<\r\n/Length " + QByteArray::number(packed.size())
                                 + "\r\n/Filter [/FlateDecode ]\r\n>>\r\nstream\r\n" + packed + "\nendstream";
     EXPECT_EQ(Bytes(s), expected);
