@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -217,6 +218,14 @@ void BM_PanelToPdf(benchmark::State& state)
     state.counters["images"] = imageObjects(out);
     if (n == 67 || n == 600)
         state.counters["bound_MB"] = n == 67 ? 0.5 : 5;
+    // With FC_BENCH_PDF_OUT set to a folder, the files are kept there for
+    // the readers to open (panel-<models>.pdf).
+    const QString keep = qEnvironmentVariable("FC_BENCH_PDF_OUT");
+    if (!keep.isEmpty()) {
+        const QString kept = QDir(keep).filePath(QStringLiteral("panel-%1.pdf").arg(n));
+        QFile::remove(kept);
+        QFile::copy(out, kept);
+    }
 }
 BENCHMARK(BM_PanelToPdf)->Arg(6)->Arg(27)->Arg(67)->Arg(100)->Arg(600)->Unit(benchmark::kMillisecond);
 

@@ -297,9 +297,9 @@ char* PutPdfOperand(char* Out, double V);
 // "D:YYYYMMDDHHmmSS" of the current local time; the argument is not used.
 QString FormatPdfDate(const QDateTime& DateTime = QDateTime());
 
-// How hard Flate works on page contents and pictures: zlib's fastest level,
-// which packs the repeated operators of a page nearly as tight as the
-// default level does, at a third of its time.
+// How hard Flate works on page contents and pictures: zlib's fastest level.
+// A page's operators come out at about a fifth of their size (a sixth at
+// zlib's default level) for a third of the default level's instructions.
 constexpr int kFlateLevel = 1;
 // Data compressed as a zlib stream, what the Flate filter reads, at kFlateLevel.
 QByteArray FlateEncode(const QByteArray& Data);
