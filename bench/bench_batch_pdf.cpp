@@ -3,10 +3,12 @@
 //
 // BM_PanelToPdf models the user's case: the panel report (one page per
 // model, two logos on every page) filled from the demo catalogue repeated
-// 100 times (bench/BenchCatalogue.h), the first 6, 27, 100 and 600 models of
-// the cooling-and-heating family rated at the demo's nominal conditions, and
-// written by ExportReportToPdf; "time_per_page" shows whether the export grows
-// linearly with the report. BM_PanelQPdfWriter is the peer: the print pages
+// 100 times (bench/BenchCatalogue.h), the first 6, 27, 67, 100 and 600 models
+// of the cooling-and-heating family rated at the demo's nominal conditions,
+// and written by ExportReportToPdf; "time_per_page" shows whether the export
+// grows linearly with the report. "file_MB" is the size of the file a
+// customer receives by e-mail, "images" its image objects; at 67 and 600
+// models "bound_MB" is the size the file is to stay under (0.5 and 5 MB). BM_PanelQPdfWriter is the peer: the print pages
 // of the same report (built by the report engine, not timed) painted onto
 // Qt's QPdfWriter, through the same atomic write (the file synced and
 // renamed into place). BM_PanelPdfAgainstQPdfWriter runs both side by side
@@ -26,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -183,6 +186,15 @@ int pdfPages(const QString& file)
     return int(f.readAll().count("/Type /Page\r\n"));
 }
 
+// The image objects of a written file (their dictionaries are never
+// compressed).
+int imageObjects(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return int(f.readAll().count("/Subtype /Image\r\n"));
+}
+
 void BM_PanelToPdf(benchmark::State& state)
 {
     fc::pdf::RegisterPdfClasses();
@@ -200,9 +212,22 @@ void BM_PanelToPdf(benchmark::State& state)
     state.counters["pages"] = pages;
     state.counters["time_per_page"] =
         benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["file_bytes"] = double(QFileInfo(out).size());
+    const double bytes = double(QFileInfo(out).size());
+    state.counters["file_bytes"] = bytes;
+    state.counters["file_MB"] = bytes / 1e6;
+    state.counters["images"] = imageObjects(out);
+    if (n == 67 || n == 600)
+        state.counters["bound_MB"] = n == 67 ? 0.5 : 5;
+    // With FC_BENCH_PDF_OUT set to a folder, the files are kept there for
+    // the readers to open (panel-<models>.pdf).
+    const QString keep = qEnvironmentVariable("FC_BENCH_PDF_OUT");
+    if (!keep.isEmpty()) {
+        const QString kept = QDir(keep).filePath(QStringLiteral("panel-%1.pdf").arg(n));
+        QFile::remove(kept);
+        QFile::copy(out, kept);
+    }
 }
-BENCHMARK(BM_PanelToPdf)->Arg(6)->Arg(27)->Arg(100)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelToPdf)->Arg(6)->Arg(27)->Arg(67)->Arg(100)->Arg(600)->Unit(benchmark::kMillisecond);
 
 void BM_PanelQPdfWriter(benchmark::State& state)
 {

@@ -1,5 +1,8 @@
 // A 50-page document of text lines and one picture per page, written to
-// memory: the size of the reports the program exports.
+// memory: the size of the reports the program exports. With the argument 0
+// each page adds an image of its own (every one compressed as the file is
+// written); with 1 the picture is one image that every page draws, as the
+// report's PDF embeds a logo.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -27,6 +30,7 @@ void BM_Pdf50Pages(benchmark::State& state)
 {
     fc::pdf::RegisterPdfClasses();
     const TPdfBitmap picture = Picture();
+    const bool shared = state.range(0) != 0;
     qint64 bytes = 0;
     for (auto _ : state) {
         TPdfDoc doc;
@@ -34,8 +38,9 @@ void BM_Pdf50Pages(benchmark::State& state)
         for (int page = 0; page < 50; ++page) {
             doc.AddPage();
             TPdfCanvas* c = doc.GetCanvas();
-            const QString name = QStringLiteral("Imm%1").arg(page);
-            doc.AddXObject(name, fc::pdf::CreatePdfImage(&picture, QStringLiteral("Pdf-Bitmap")));
+            const QString name = QStringLiteral("Imm%1").arg(shared ? 0 : page);
+            if (!shared || page == 0)
+                doc.AddXObject(name, fc::pdf::CreatePdfImage(&picture, QStringLiteral("Pdf-Bitmap")));
             c->DrawXObject(21, 700, 122, 95, name);
             for (int line = 0; line < 50; ++line) {
                 c->SetFont(line % 5 == 0 ? QStringLiteral("Arial-Bold") : QStringLiteral("Arial"), 9);
@@ -58,7 +63,7 @@ void BM_Pdf50Pages(benchmark::State& state)
     }
     state.counters["file_bytes"] = double(bytes);
 }
-BENCHMARK(BM_Pdf50Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pdf50Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

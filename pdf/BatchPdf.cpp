@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -395,30 +397,43 @@ private:
     // cell that is registered as it is ("Arial-Bold" in any case) keeps
     // its own font object, as it always had; any other is drawn in the
     // standard font of the face the print uses.
-    QString FontOf(const TARBand& band, int index)
+    // A report has a few fonts over thousands of cells: each name and style
+    // is resolved once an export.
+    const QString& FontOf(const TARBand& band, int index)
     {
         const TARCell& cell = *band.GetCell(index);
+        const int style = cell.FontStyle() & (fsBold | fsItalic);
+        for (const FontMemo& m : fonts_)
+            if (m.style == style && m.cellFont == cell.FontName())
+                return m.font;
         QString name = cell.FontName();
         if (cell.FontStyle() & fsBold)
             name += QStringLiteral("-Bold");
         if (!(cell.FontStyle() & fsItalic) && fc::GetClass<TPdfFontClass>(name))
-            return name;
+            return fonts_.emplace_back(FontMemo{cell.FontName(), style, name}).font;
         const QString standard = StandardFontOf(cell.FontName(), cell.FontStyle());
         if (standard.isEmpty())
             throw EPdfInvalidValue(CellPlace(band, index) +
                                    QStringLiteral("the font \"%1\" has no face in the PDF").arg(cell.FontName()));
-        return standard;
+        return fonts_.emplace_back(FontMemo{cell.FontName(), style, standard}).font;
     }
+
+    struct FontMemo {
+        QString cellFont;
+        int style = 0;
+        QString font;
+    };
 
     struct LoadedPicture {
         TPdfBitmap bitmap;
         int width = 0; // 0: no pixels (a metafile)
         int height = 0;
+        QString name; // of its image in the document, once drawn
     };
 
     // A report draws the same logos on every page: each file is read and
-    // converted once an export, and every drawing still makes its own image.
-    const LoadedPicture& Picture(const QString& fileName)
+    // converted once an export.
+    LoadedPicture& Picture(const QString& fileName)
     {
         auto it = pictures_.find(fileName);
         if (it != pictures_.end())
@@ -445,26 +460,43 @@ private:
         return pictures_.emplace(fileName, std::move(loaded)).first->second;
     }
 
-    void DrawPicture(const TARCell& cell, int x)
+    // The name of the picture's image in the document. Each picture is one
+    // image of the file, made when it is first drawn and named by every page
+    // that draws it; two files of the same pixels share one image.
+    QString ImageName(LoadedPicture& picture)
     {
-        const QString& fileName = cell.PictureFileName();
-        if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-            return;
-        const LoadedPicture& picture = Picture(fileName);
-        // A metafile has no pixels to write.
-        if (picture.width <= 0)
-            return;
+        if (!picture.name.isEmpty())
+            return picture.name;
         std::unique_ptr<TPdfImage> pdfImage(fc::pdf::CreatePdfImage(&picture.bitmap, QStringLiteral("Pdf-Bitmap")));
-        // Every drawing is an image of its own, even of a file drawn before.
-        // Pictures at the same height on two pages can draw the same number
-        // (and "Imm82" 2313 reads as "Imm822" 313): draw again, rather than
-        // fail the export on a name.
+        // What the image shows: its size, colours and samples.
+        QByteArray content;
+        pdfImage->Attributes()->WriteToStream(content);
+        content.append(pdfImage->Stream());
+        if (const auto known = imagesByContent_.constFind(content); known != imagesByContent_.cend())
+            return picture.name = known.value();
+        // Pictures first drawn at the same height on two pages can draw the
+        // same number (and "Imm82" 2313 reads as "Imm822" 313): draw again,
+        // rather than fail the export on a name.
         QString name;
         do
             name = QStringLiteral("Imm%1%2").arg(y_).arg(fc::Random(9999));
         while (doc_.GetXObject(name));
         doc_.AddXObject(name, pdfImage.get());
         pdfImage.release();
+        imagesByContent_.insert(content, name);
+        return picture.name = name;
+    }
+
+    void DrawPicture(const TARCell& cell, int x)
+    {
+        const QString& fileName = cell.PictureFileName();
+        if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+            return;
+        LoadedPicture& picture = Picture(fileName);
+        // A metafile has no pixels to write.
+        if (picture.width <= 0)
+            return;
+        const QString name = ImageName(picture);
         const int width = int(fc::Trunc(picture.width * kHorzScale));
         const int height = int(fc::Trunc(picture.height * kVertScale));
         canvas_->DrawXObject(x, y_ - 2 - height, width, height, name);
@@ -570,6 +602,8 @@ private:
     int bandIndex_ = 0; // of the band being drawn, in rep_
     int y_ = kTopY;
     std::map<QString, LoadedPicture> pictures_;
+    std::deque<FontMemo> fonts_; // the font of each cell font and style drawn
+    QHash<QByteArray, QString> imagesByContent_; // image names by what they show
     QString padded_; // a line and 200 blanks, kept to save an allocation a line
 };
 

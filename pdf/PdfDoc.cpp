@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFileDevice>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "PdfFonts.h"
@@ -610,10 +611,21 @@ int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizet
 
 TPdfCanvas::TPdfCanvas(TPdfDoc* OwnerDoc) : FOwnerDoc(OwnerDoc), FAttr(std::make_unique<TPdfCanvasAttribute>()) {}
 
-void TPdfCanvas::WriteContent(const QByteArray& S)
+namespace {
+// Bytes added at the end of a page's content, without the general insert
+// that QByteArray::append goes through.
+void AppendBytes(QByteArray& Out, const char* Data, qsizetype Size)
+{
+    const qsizetype at = Out.size();
+    Out.resize(at + Size);
+    std::memcpy(Out.data() + at, Data, size_t(Size));
+}
+} // namespace
+
+void TPdfCanvas::WriteContent(QByteArrayView S)
 {
     if (FCurrentPage && FContents)
-        FContents->Stream().append(S);
+        AppendBytes(FContents->Stream(), S.data(), S.size());
 }
 
 void TPdfCanvas::SaveGraphicsState() { WriteContent("q\n"); }
@@ -624,6 +636,27 @@ void TPdfCanvas::WriteOperator(std::initializer_list<double> Operands, const cha
     // The operands are formatted even without a page, so that a value that
     // cannot be written fails the same way whether or not a page is set.
     QByteArray& out = FCurrentPage && FContents ? FContents->Stream() : FScratch;
+    // A page holds thousands of these lines: each is put together here and
+    // appended at once.
+    char line[256];
+    const size_t opLength = std::strlen(Operator);
+    if (Operands.size() <= 8 && opLength <= 32) {
+        char* p = line;
+        for (double v : Operands) {
+            p = PutPdfOperand(p, v);
+            if (!p)
+                break;
+            *p++ = ' ';
+        }
+        if (p) {
+            std::memcpy(p, Operator, opLength);
+            p += opLength;
+            *p++ = '\n';
+            AppendBytes(out, line, p - line);
+            FScratch.resize(0);
+            return;
+        }
+    }
     const qsizetype start = out.size();
     try {
         for (double v : Operands) {

@@ -253,7 +253,7 @@ public:
     }
 
 private:
-    void WriteContent(const QByteArray& S);
+    void WriteContent(QByteArrayView S);
     void ShowRun(const QString& Text);
     void ShowMixedText(TPdfType1Font& Font, const QString& Text);
     void ShowTab(float Width);

@@ -1,5 +1,6 @@
 #pragma once
-// Bitmaps as PDF image XObjects: uncompressed 8-bit samples, indexed through
+// Bitmaps as PDF image XObjects: 8-bit samples (compressed as the file is
+// written, like every stream of the document), indexed through
 // a 256-entry palette or RGB. Creators are found by alias in the class
 // registry; "Pdf-Bitmap" is the one the program uses.
 

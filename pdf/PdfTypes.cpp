@@ -162,6 +162,14 @@ TPdfObject* TPdfArray::FindName(const QString& Name) const
     return nullptr;
 }
 
+void TPdfArray::InsertItem(int Index, TPdfObject* Item)
+{
+    const size_t at = FArray.size();
+    AddItem(Item);
+    if (FArray.size() > at && Index >= 0 && size_t(Index) < at)
+        std::rotate(FArray.begin() + Index, FArray.end() - 1, FArray.end());
+}
+
 bool TPdfArray::RemoveName(const QString& Name)
 {
     for (auto it = FArray.begin(); it != FArray.end(); ++it) {
@@ -299,17 +307,38 @@ TPdfStream::TPdfStream(TPdfObjectMgr* ObjectMgr) : FAttributes(std::make_unique<
     FAttributes->AddItem(QStringLiteral("Filter"), new TPdfArray(ObjectMgr));
 }
 
+namespace fc::pdf {
+QByteArray FlateEncode(const QByteArray& Data)
+{
+    // zlib keeps no header of its own for an empty input: the stream that
+    // holds nothing, as zlib writes it.
+    if (Data.isEmpty())
+        return QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
+    // qCompress puts the input's length, 4 bytes, in front of the zlib stream.
+    return qCompress(Data, kFlateLevel).mid(4);
+}
+} // namespace fc::pdf
+
 void TPdfStream::WriteValueToStream(QByteArray& Stream)
 {
-    if (TPdfArray* filter = FAttributes->ArrayByName(QStringLiteral("Filter")))
+    // A filter array is the writer's to fill: the data is compressed here,
+    // Flate first in the array (the reader undoes it first). A stream whose
+    // maker set a single filter of its own holds its data encoded already.
+    QByteArray encoded;
+    const QByteArray* data = &FStream;
+    if (TPdfArray* filter = FAttributes->ArrayByName(QStringLiteral("Filter"))) {
         filter->RemoveName(QStringLiteral("FlateDecode"));
+        filter->InsertItem(0, new TPdfName(QStringLiteral("FlateDecode")));
+        encoded = FlateEncode(FStream);
+        data = &encoded;
+    }
     if (TPdfNumber* length = FAttributes->NumberByName(QStringLiteral("Length")))
-        length->SetValue(int(FStream.size()));
+        length->SetValue(int(data->size()));
     else
-        FAttributes->AddItem(QStringLiteral("Length"), new TPdfNumber(int(FStream.size())));
+        FAttributes->AddItem(QStringLiteral("Length"), new TPdfNumber(int(data->size())));
     FAttributes->WriteToStream(Stream);
     Stream.append("\r\nstream\r\n");
-    Stream.append(FStream);
+    Stream.append(*data);
     Stream.append("\nendstream");
 }
 
@@ -444,7 +473,7 @@ char* DigitsBackwards(char* end, quint64 n)
 // nearest to it. The double is within 2^-53 of k / 100 relatively, far
 // inside half a unit of the 15th significant digit, so rounding it to 15
 // digits gives back the digits of k / 100 exactly.
-void AppendHundredths(QByteArray& out, qint64 k)
+char* PutHundredths(char* out, qint64 k)
 {
     char buf[24];
     char* const end = buf + sizeof buf;
@@ -460,7 +489,14 @@ void AppendHundredths(QByteArray& out, qint64 k)
     p = DigitsBackwards(p, m / 100);
     if (k < 0)
         *--p = '-';
-    out.append(p, end - p);
+    std::memcpy(out, p, size_t(end - p));
+    return out + (end - p);
+}
+
+void AppendHundredths(QByteArray& out, qint64 k)
+{
+    char buf[24];
+    out.append(buf, PutHundredths(buf, k) - buf);
 }
 
 constexpr double kExactDigits = 1e15; // below this, every integer has at most 15 digits
@@ -521,6 +557,14 @@ void AppendPdfOperand(QByteArray& out, double V)
         AppendHundredths(out, k);
     else
         AppendPdfReal(out, double(k) / 100);
+}
+
+char* PutPdfOperand(char* Out, double V)
+{
+    const qint64 k = fc::Trunc(V * 100 + 0.5);
+    if (k > -qint64(kExactDigits) && k < qint64(kExactDigits))
+        return PutHundredths(Out, k);
+    return nullptr;
 }
 
 QByteArray FormatPdfReal(double V)

@@ -146,6 +146,8 @@ public:
     // Takes ownership of a direct or virtual object (the same instance twice
     // is kept once); an indirect one is referred to.
     void AddItem(TPdfObject* Item);
+    // AddItem, the item put at Index (0-based) rather than at the end.
+    void InsertItem(int Index, TPdfObject* Item);
     // Item Index (0-based), a reference resolved through the object manager
     // (nullptr without one).
     TPdfObject* Items(int Index) const;
@@ -226,7 +228,9 @@ public:
     QByteArray& Stream() { return FStream; }
     const QByteArray& Stream() const { return FStream; }
 
-    // Uncompressed: "FlateDecode" is dropped from the filters, "Length" set.
+    // With a "Filter" array: the data compressed with Flate, "FlateDecode"
+    // first in the array; with a filter name, the data as it is (encoded by
+    // its maker). "Length" is the length of the bytes written.
     void WriteValueToStream(QByteArray& Stream) override;
 
 private:
@@ -287,8 +291,18 @@ QByteArray FloatToPdfStr(double V);
 // The same texts appended to Out, without a string of their own.
 void AppendPdfReal(QByteArray& Out, double V);
 void AppendPdfOperand(QByteArray& Out, double V);
+// AppendPdfOperand's text put at Out (at most 20 characters), answering its
+// end; nullptr, with nothing put, for a value of 15 digits or more.
+char* PutPdfOperand(char* Out, double V);
 // "D:YYYYMMDDHHmmSS" of the current local time; the argument is not used.
 QString FormatPdfDate(const QDateTime& DateTime = QDateTime());
+
+// How hard Flate works on page contents and pictures: zlib's fastest level.
+// A page's operators come out at about a fifth of their size (a sixth at
+// zlib's default level) for a third of the default level's instructions.
+constexpr int kFlateLevel = 1;
+// Data compressed as a zlib stream, what the Flate filter reads, at kFlateLevel.
+QByteArray FlateEncode(const QByteArray& Data);
 
 // The "Type" name of the dictionary, empty when there is none.
 QString GetTypeOf(const TPdfDictionary* Dictionary);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <optional>
 #include <vector>
 #include <QProcess>
 #include <QRegularExpression>
@@ -140,6 +141,75 @@ inline void ExpectXrefConsistent(const QByteArray& pdf)
     EXPECT_EQ(pdf.mid(lines + 20 * count, 9), QByteArray("trailer\r\n"));
     // Nothing numbered is left out of the table.
     EXPECT_EQ(pdf.count(" 0 obj\r\n"), count - 1);
+}
+
+// One numbered object of a written file, found through the cross-reference
+// table: its number, its value up to "stream" (the dictionary of a stream,
+// or the whole value), and for a stream the bytes its "Length" gives and
+// whether "endstream" follows them.
+struct PdfObjectRead {
+    int number = 0;
+    QByteArray value;
+    bool isStream = false;
+    QByteArray data;
+    bool endsAtLength = false;
+};
+
+inline std::vector<PdfObjectRead> PdfObjects(const QByteArray& pdf)
+{
+    std::vector<PdfObjectRead> out;
+    const qsizetype sx = pdf.lastIndexOf("startxref\r\n");
+    if (sx < 0)
+        return out;
+    const int xrefAt = pdf.mid(sx + 11, pdf.indexOf("\r\n", sx + 11) - sx - 11).toInt();
+    const qsizetype countEnd = pdf.indexOf("\r\n", xrefAt + 8);
+    const int count = pdf.mid(xrefAt + 8, countEnd - xrefAt - 8).toInt();
+    static const QRegularExpression lengthRe(QStringLiteral("/Length (\\d+)"));
+    for (int i = 1; i < count; ++i) {
+        PdfObjectRead o;
+        o.number = i;
+        const qsizetype at = pdf.mid(countEnd + 2 + 20 * i, 10).toInt();
+        const qsizetype start = pdf.indexOf(" obj\r\n", at) + 6;
+        const qsizetype end = pdf.indexOf("\r\nendobj\r\n", start);
+        const qsizetype stream = pdf.indexOf("\r\nstream\r\n", start);
+        o.isStream = stream >= 0 && stream < end;
+        o.value = pdf.mid(start, (o.isStream ? stream : end) - start);
+        if (o.isStream) {
+            const auto m = lengthRe.match(QString::fromLatin1(o.value));
+            const qsizetype length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+            o.data = pdf.mid(stream + 10, length);
+            o.endsAtLength = pdf.mid(stream + 10 + length, 10) == "\nendstream";
+        }
+        out.push_back(o);
+    }
+    return out;
+}
+
+// The bytes a zlib stream (what the Flate filter reads) holds; nothing when
+// it is not one.
+inline std::optional<QByteArray> FlateDecoded(const QByteArray& data)
+{
+    // qUncompress wants a size in front; it grows its buffer past a short one.
+    const qsizetype hint = qMax<qsizetype>(16, data.size() * 4);
+    QByteArray framed(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        framed[k] = char((hint >> (24 - 8 * k)) & 0xFF);
+    framed.append(data);
+    QByteArray out = qUncompress(framed);
+    // zlib gives nothing back for a stream of no bytes; an empty stream of
+    // zlib is 8 bytes long.
+    if (out.isEmpty() && data != QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8))
+        return std::nullopt;
+    return out;
+}
+
+// The data of a stream object as it was before its filter: decoded when the
+// dictionary names Flate, as it is without a filter.
+inline std::optional<QByteArray> StreamData(const PdfObjectRead& o)
+{
+    if (o.value.contains("/FlateDecode"))
+        return FlateDecoded(o.data);
+    return o.data;
 }
 
 // The first page rendered at 72 dpi (one pixel per point) as RGB rows.

@@ -1,5 +1,5 @@
-// The report as a PDF file: layout read back from the uncompressed page
-// contents, outside checks with qpdf and the poppler tools.
+// The report as a PDF file: layout read back from the page contents,
+// outside checks with qpdf and the poppler tools.
 
 #include <QCursor>
 #include <algorithm>
@@ -59,21 +59,22 @@ CellSpec Text(const QString& text, int width = 150, THAlign align = ahLeft)
 }
 
 // The content streams of the pages, in page order (pages and their contents
-// are numbered in the order they were made; images carry a Subtype).
+// are numbered in the order they were made; images carry a Subtype, font
+// files and character maps are streams of fonts), as they were before
+// their filter.
 QList<QByteArray> PageContents(const QByteArray& pdf)
 {
+    std::map<int, bool> contents;
+    for (const fc::test::PdfObjectRead& o : fc::test::PdfObjects(pdf)) {
+        static const QRegularExpression re(QStringLiteral("/Contents (\\d+) 0 R"));
+        const auto m = re.match(QString::fromLatin1(o.value));
+        if (m.hasMatch())
+            contents[m.captured(1).toInt()] = true;
+    }
     QList<QByteArray> out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype s = pdf.indexOf("stream\r\n", from);
-        if (s < 0)
-            break;
-        const qsizetype dictStart = pdf.lastIndexOf(" obj\r\n", s);
-        const qsizetype e = pdf.indexOf("endstream", s);
-        const QByteArray dict = pdf.mid(dictStart, s - dictStart);
-        if (!dict.contains("/Subtype"))
-            out.append(pdf.mid(s + 8, e - s - 8).trimmed() + '\n');
-        from = e + 9;
+    for (const fc::test::PdfObjectRead& o : fc::test::PdfObjects(pdf)) {
+        if (o.isStream && contents.count(o.number))
+            out.append(fc::test::StreamData(o).value_or("(not a Flate stream)").trimmed() + '\n');
     }
     return out;
 }
@@ -651,9 +652,9 @@ TEST_P(BatchPdfPicture, HangsFromTheBandTopAtTheTextX)
     // the names carry the band top and the draws 0 and 313 from seed 0.
     const QByteArray page = PageContents(pdf).value(0);
     EXPECT_TRUE(page.contains("q\n30 0 0 15 21 805 cm\n/Imm8220 Do\nQ\n")) << page.constData();
-    EXPECT_TRUE(page.contains("q\n30 0 0 15 97 726 cm\n/Imm743313 Do\nQ\n"));
-    // The same file drawn twice is two images.
-    EXPECT_EQ(pdf.count("/Subtype /Image"), 2);
+    // The same file drawn again is the same image.
+    EXPECT_TRUE(page.contains("q\n30 0 0 15 97 726 cm\n/Imm8220 Do\nQ\n"));
+    EXPECT_EQ(pdf.count("/Subtype /Image"), 1);
 
     // Rendered at 72 dpi: red inside x 21..51, rows 842 - 820 .. 842 - 805.
     const fc::test::Rendered r = fc::test::RenderFirstPage(pdf);
@@ -711,24 +712,25 @@ TEST_F(BatchPdf, PictureNamesContinueTheRunsSequence)
     ASSERT_TRUE(img.save(file, "BMP"));
     AddBand(rep_, 100, {Text(QString())});
     rep_.GetBand(0)->GetCell(0)->SetPictureFileName(file);
-    EXPECT_TRUE(Export().contains("/Imm8220 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm8220 Do"));
     // The next export draws on from the same generator: 313, then 8609.
-    EXPECT_TRUE(Export().contains("/Imm822313 Do"));
-    EXPECT_TRUE(Export().contains("/Imm8228609 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm822313 Do"));
+    EXPECT_TRUE(Page1().contains("/Imm8228609 Do"));
 
     // A missing picture file is no error and draws nothing.
     rep_.GetBand(0)->GetCell(0)->SetPictureFileName(Path(QStringLiteral("missing.bmp")));
-    EXPECT_FALSE(Export().contains(" Do\n"));
+    EXPECT_FALSE(Page1().contains(" Do\n"));
     EXPECT_EQ(fc::RandSeed(), 3698175007u);
 }
 
 TEST_F(BatchPdf, CoincidingPictureNamesDrawAgain)
 {
-    const QString file = Path(QStringLiteral("logo.bmp"));
-    QImage img(2, 2, QImage::Format_RGB32);
-    img.fill(Qt::black);
-    ASSERT_TRUE(img.save(file, "BMP"));
+    // Two pictures, first drawn at the same height on two pages.
     for (int page = 0; page < 2; ++page) {
+        const QString file = Path(QStringLiteral("logo%1.bmp").arg(page));
+        QImage img(2, 2, QImage::Format_RGB32);
+        img.fill(page ? Qt::black : Qt::blue);
+        ASSERT_TRUE(img.save(file, "BMP"));
         AddBand(rep_, 100, {Text(QString())}, page ? arbsPageBreak : 0)->GetCell(0)->SetPictureFileName(file);
     }
     // From this seed the generator draws 5945 twice, then 7136.
@@ -739,6 +741,96 @@ TEST_F(BatchPdf, CoincidingPictureNamesDrawAgain)
     EXPECT_TRUE(pages[0].contains("/Imm8225945 Do"));
     EXPECT_TRUE(pages[1].contains("/Imm8227136 Do")) << pages[1].constData();
     ExpectQpdfCheck(pdf);
+}
+
+// A customer receives the file by e-mail: every picture is one image of
+// the file, whatever number of pages draw it (and two files of the same
+// pixels are one picture), each page naming the images it draws in its
+// resources; every stream is compressed with Flate and decodes to a whole
+// zlib stream of its "Length"; the readers open the file as before.
+TEST_F(BatchPdf, EachPictureIsOneImageAndEveryStreamIsCompressed)
+{
+    auto picture = [this](const QString& name, QRgb colour) {
+        QImage img(40, 20, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString file = Path(name);
+        EXPECT_TRUE(img.save(file, "BMP"));
+        return file;
+    };
+    const QString red = picture(QStringLiteral("red.bmp"), qRgb(255, 0, 0));
+    const QString redAgain = picture(QStringLiteral("red-again.bmp"), qRgb(255, 0, 0));
+    const QString blue = picture(QStringLiteral("blue.bmp"), qRgb(0, 0, 255));
+    constexpr int kPages = 12;
+    for (int page = 0; page < kPages; ++page) {
+        TARBand* head = AddBand(rep_, 40, {Text(QString(), 100), Text(QString(), 100), Text(QString(), 100)},
+                                page ? arbsPageBreak : 0);
+        head->GetCell(0)->SetPictureFileName(red);
+        head->GetCell(1)->SetPictureFileName(page % 2 ? redAgain : blue);
+        if (page % 3 == 2)
+            head->GetCell(2)->SetPictureFileName(blue);
+        for (int row = 0; row < 10; ++row)
+            AddBand(rep_, 25, {Text(QStringLiteral("FC-%1 pagina %2 Ж").arg(row).arg(page + 1), 300)});
+    }
+    const QByteArray pdf = Export();
+    fc::test::ExpectXrefConsistent(pdf);
+    ExpectQpdfCheck(pdf);
+
+    const std::vector<fc::test::PdfObjectRead> objects = fc::test::PdfObjects(pdf);
+    std::map<int, QByteArray> images; // by number: the decoded samples
+    int streams = 0;
+    for (const fc::test::PdfObjectRead& o : objects) {
+        if (!o.isStream)
+            continue;
+        ++streams;
+        EXPECT_TRUE(o.value.contains("/Filter [/FlateDecode ]") || o.value.contains("/Filter /FlateDecode"))
+            << "object " << o.number << ": " << o.value.constData();
+        EXPECT_TRUE(o.endsAtLength) << "object " << o.number;
+        const std::optional<QByteArray> data = fc::test::FlateDecoded(o.data);
+        ASSERT_TRUE(data.has_value()) << "object " << o.number;
+        EXPECT_FALSE(data->isEmpty()) << "object " << o.number;
+        if (o.value.contains("/Subtype /Image"))
+            images[o.number] = *data;
+    }
+    // Pages, a font file and its character map.
+    EXPECT_EQ(streams, kPages + 2 + 2);
+    ASSERT_EQ(images.size(), 2u);
+    for (const auto& [number, samples] : images) {
+        ASSERT_EQ(samples.size(), 40 * 20 * 3);
+        const bool isRed = samples.startsWith(QByteArray("\xFF\x00\x00", 3));
+        EXPECT_TRUE(isRed || samples.startsWith(QByteArray("\x00\x00\xFF", 3))) << number;
+        EXPECT_EQ(samples.count(samples.left(3)), 40 * 20) << number;
+    }
+
+    // Each page names, in its resources, every image its content draws.
+    const QList<QByteArray> pages = PageContents(pdf);
+    ASSERT_EQ(pages.size(), kPages);
+    static const QRegularExpression drawn(QStringLiteral("/(Imm\\d+) Do"));
+    int page = 0;
+    for (const fc::test::PdfObjectRead& o : objects) {
+        if (!o.value.contains("/Type /Page\r\n"))
+            continue;
+        ASSERT_LT(page, kPages);
+        QStringList names;
+        for (const auto& m : drawn.globalMatch(QString::fromLatin1(pages[page])))
+            names << m.captured(1);
+        EXPECT_EQ(names.size(), page % 3 == 2 ? 3 : 2) << "page " << page + 1;
+        for (const QString& name : names) {
+            const QRegularExpression ref(QStringLiteral("/%1 (\\d+) 0 R").arg(name));
+            const auto m = ref.match(QString::fromLatin1(o.value));
+            ASSERT_TRUE(m.hasMatch()) << "page " << page + 1 << " draws " << name.toStdString();
+            EXPECT_EQ(images.count(m.captured(1).toInt()), 1u) << name.toStdString();
+        }
+        ++page;
+    }
+    EXPECT_EQ(page, kPages);
+
+    // The words and the pictures, as the readers find them.
+    const QString text = fc::test::PdfToText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("FC-9 pagina 12 Ж"))) << text.toStdString();
+    const fc::test::Rendered r = fc::test::RenderFirstPage(pdf);
+    ASSERT_EQ(r.width, 596);
+    EXPECT_EQ(r.at(30, 30), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(r.at(30 + 76, 30), (std::array<int, 3>{0, 0, 255}));
 }
 
 TEST(BatchPdfWrap, WrapText)

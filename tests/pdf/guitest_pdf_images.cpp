@@ -52,10 +52,15 @@ TEST(PdfImages, RgbImageWholeObject)
     img.setPixel(0, 0, qRgb(255, 0, 0));
     img.setPixel(1, 0, qRgb(0, 0, 255));
     auto im = ImageOf(img);
-    static const char kExpected[] = "<<\r\n/Length 6\r\n/Filter []\r\n/Type /XObject\r\n/Subtype /Image\r\n"
-                                    "/ColorSpace /DeviceRGB\r\n/Width 2\r\n/Height 1\r\n/BitsPerComponent 8\r\n>>\r\n"
-                                    "stream\r\n\xFF\x00\x00\x00\x00\xFF\nendstream";
-    EXPECT_EQ(Bytes(*im), QByteArray(kExpected, sizeof kExpected - 1));
+    // Written compressed: the samples come back from the stream.
+    const QByteArray samples("\xFF\x00\x00\x00\x00\xFF", 6);
+    EXPECT_EQ(im->Stream(), samples);
+    const QByteArray packed = qCompress(samples, fc::pdf::kFlateLevel).mid(4);
+    EXPECT_EQ(Bytes(*im), "<<\r\n/Length " + QByteArray::number(packed.size())
+                              + "\r\n/Filter [/FlateDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"
+                                "/ColorSpace /DeviceRGB\r\n/Width 2\r\n/Height 1\r\n/BitsPerComponent 8\r\n>>\r\n"
+                                "stream\r\n"
+                              + packed + "\nendstream");
 }
 
 TEST(PdfImages, PixelFormats)

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <map>
 
 #include "PdfTestSupport.h"
 #include "TestSupport.h"
@@ -36,10 +37,13 @@ QByteArray FileOf(const QList<QByteArray>& objects)
     return out;
 }
 
+// A stream as the writer puts it: the data compressed by zlib at the
+// writer's level.
 QByteArray Stream(const QByteArray& data)
 {
-    return "<<\r\n/Length " + QByteArray::number(data.size()) + "\r\n/Filter []\r\n>>\r\nstream\r\n" + data
-           + "\nendstream";
+    const QByteArray packed = qCompress(data, fc::pdf::kFlateLevel).mid(4);
+    return "<<\r\n/Length " + QByteArray::number(packed.size()) + "\r\n/Filter [/FlateDecode ]\r\n>>\r\nstream\r\n"
+           + packed + "\nendstream";
 }
 
 QByteArray Page(int contents)
@@ -233,6 +237,53 @@ TEST(PdfDoc, XObjectRegistration)
               QStringLiteral("RegisterXObject --dupulicate name: Imm1"));
     EXPECT_EQ(form->ObjectType(), otIndirectObject); // numbered before the check: the table owns it
     ExpectQpdfCheck(doc.SaveToBytes());
+}
+
+// Every stream of the file (page contents, of an empty page too, and
+// images) is compressed with Flate: "Length" counts the compressed bytes,
+// which decode to what the stream held; a second save compresses the same
+// data again, not the compressed bytes.
+TEST(PdfDoc, StreamsAreWrittenCompressedAndDecodeToTheirData)
+{
+    TPdfDoc doc;
+    doc.NewDoc();
+    doc.AddPage();
+    TPdfCanvas* canvas = doc.GetCanvas();
+    for (int row = 0; row < 60; ++row)
+        canvas->TextOut(21, 812 - 12 * row, QStringLiteral("FC-%1 portata d'aria 1.234,5 m\u00B3/h").arg(row));
+    TPdfBitmap bmp(50, 30, pf24bit);
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < 3 * bmp.Width(); ++x)
+            bmp.ScanLine(y)[x] = uchar(x / 30 * 90 + y / 10 * 20); // a logo's flat patches
+    auto* image = CreatePdfImage(&bmp, QStringLiteral("Pdf-Bitmap"));
+    doc.AddXObject(QStringLiteral("Imm1"), image);
+    canvas->DrawXObject(21, 21, 50, 30, QStringLiteral("Imm1"));
+    std::map<int, QByteArray> held{{5, canvas->Contents()->Stream()}, {image->ObjectNumber(), image->Stream()}};
+    doc.AddPage();
+    canvas->Contents()->Stream().clear();
+    held[canvas->Contents()->ObjectNumber()] = QByteArray();
+
+    qsizetype heldBytes = 0, writtenBytes = 0;
+    for (const auto& [number, data] : held)
+        heldBytes += data.size();
+    const QByteArray pdf = doc.SaveToBytes();
+    ExpectXrefConsistent(pdf);
+    ExpectQpdfCheck(pdf);
+    for (const PdfObjectRead& o : PdfObjects(pdf)) {
+        if (!o.isStream)
+            continue;
+        ASSERT_EQ(held.count(o.number), 1u) << o.number;
+        EXPECT_TRUE(o.value.contains("/Filter [/FlateDecode ]")) << o.value.constData();
+        EXPECT_TRUE(o.endsAtLength) << o.number;
+        EXPECT_EQ(FlateDecoded(o.data), std::optional<QByteArray>(held[o.number])) << o.number;
+        writtenBytes += o.data.size();
+        held.erase(o.number);
+    }
+    EXPECT_TRUE(held.empty());
+    // Lines of text that differ in a number or two, a picture of flat patches.
+    EXPECT_LT(writtenBytes * 5, heldBytes);
+    EXPECT_EQ(MaskDates(doc.SaveToBytes()), MaskDates(pdf));
+    EXPECT_TRUE(PdfToText(pdf).contains(QStringLiteral("FC-59 portata d'aria 1.234,5 m\u00B3/h")));
 }
 
 TEST(PdfDoc, OutsideToolsSeeType1WinAnsiFonts)

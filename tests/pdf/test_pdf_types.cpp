@@ -377,13 +377,39 @@ TEST(PdfObjects, VirtualObjectsComeOnlyFromCreateVirtual)
     EXPECT_EQ(Bytes(a), "[4 0 R ]");
 }
 
-TEST(PdfObjects, StreamsWriteLengthAndUnfilteredData)
+// A stream with a filter array is compressed as it is written: Flate goes
+// first in the array (the data's own filters, if any, after it) and
+// "Length" counts the compressed bytes; written again, the same. A stream
+// whose maker set a single filter name holds its data encoded already and
+// is written as it is.
+TEST(PdfObjects, StreamsWriteTheirDataCompressedWithTheLengthWritten)
 {
     TPdfStream s;
     s.Stream() = QByteArray("a\0b", 3);
     s.Attributes()->ArrayByName(QStringLiteral("Filter"))->AddItem(new TPdfName(QStringLiteral("FlateDecode")));
-    static const char kExpected[] = "<<\r\n/Length 3\r\n/Filter []\r\n>>\r\nstream\r\na\0b\nendstream";
-    EXPECT_EQ(Bytes(s), QByteArray(kExpected, sizeof kExpected - 1));
+    const QByteArray packed = qCompress(QByteArray("a\0b", 3), fc::pdf::kFlateLevel).mid(4);
+    const QByteArray expected = "<<\r\n/Length " + QByteArray::number(packed.size())
+                                + "\r\n/Filter [/FlateDecode ]\r\n>>\r\nstream\r\n" + packed + "\nendstream";
+    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(Bytes(s), expected);
+    EXPECT_EQ(fc::test::FlateDecoded(packed), std::optional<QByteArray>(QByteArray("a\0b", 3)));
+
+    TPdfStream hex;
+    hex.Stream() = "61 62>";
+    hex.Attributes()->ArrayByName(QStringLiteral("Filter"))->AddItem(new TPdfName(QStringLiteral("ASCIIHexDecode")));
+    EXPECT_TRUE(Bytes(hex).contains("/Filter [/FlateDecode /ASCIIHexDecode ]\r\n"));
+
+    TPdfStream empty;
+    EXPECT_EQ(Bytes(empty), QByteArray("<<\r\n/Length 8\r\n/Filter [/FlateDecode ]\r\n>>\r\nstream\r\n"
+                                       "\x78\x9C\x03\x00\x00\x00\x00\x01\nendstream",
+                                       70));
+    EXPECT_EQ(fc::test::FlateDecoded(QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)), std::optional<QByteArray>(QByteArray()));
+
+    TPdfStream encoded;
+    encoded.Stream() = packed;
+    encoded.Attributes()->AddItem(QStringLiteral("Filter"), new TPdfName(QStringLiteral("FlateDecode")));
+    EXPECT_EQ(Bytes(encoded), "<<\r\n/Length " + QByteArray::number(packed.size())
+                                  + "\r\n/Filter /FlateDecode\r\n>>\r\nstream\r\n" + packed + "\nendstream");
 
     TPdfBinary b(QByteArray("<FF 00 >"));
     EXPECT_EQ(Bytes(b), "<FF 00 >");

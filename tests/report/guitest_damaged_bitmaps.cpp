@@ -257,15 +257,23 @@ QStringList RunProbe(const QStringList& args, int fill)
     return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The bytes of every image stream of a PDF file.
+// The samples of every image stream of a PDF file (the file holds them
+// compressed with Flate).
 QList<QByteArray> ImageStreams(const QByteArray& pdf)
 {
     QList<QByteArray> out;
     for (qsizetype at = pdf.indexOf("/Subtype /Image"); at >= 0; at = pdf.indexOf("/Subtype /Image", at + 1)) {
         const qsizetype start = pdf.indexOf("stream\r\n", at);
-        const qsizetype end = start < 0 ? -1 : pdf.indexOf("endstream", start);
-        if (end > start)
-            out.append(pdf.mid(start, end - start));
+        const qsizetype end = start < 0 ? -1 : pdf.indexOf("\nendstream", start);
+        if (end <= start)
+            continue;
+        const QByteArray data = pdf.mid(start + 8, end - start - 8);
+        // qUncompress wants a size in front; it grows its buffer past a short one.
+        const qsizetype hint = qMax<qsizetype>(16, data.size() * 4);
+        QByteArray framed(4, '\0');
+        for (int k = 0; k < 4; ++k)
+            framed[k] = char((hint >> (24 - 8 * k)) & 0xFF);
+        out.append(qUncompress(framed + data));
     }
     return out;
 }
@@ -481,7 +489,7 @@ TEST(DamagedBitmaps, TheReportsPdfHoldsTheLogosOwnPixelsOnly)
         }
         if (logo.whole) {
             ASSERT_EQ(images[0].size(), 1);
-            EXPECT_GT(images[0][0].size(), 16 * 16);
+            EXPECT_GE(images[0][0].size(), 16 * 16); // a byte or three a pixel
             EXPECT_EQ(images[0], images[1]);
         }
     }

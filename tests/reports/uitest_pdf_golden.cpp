@@ -74,4 +74,30 @@ TEST_F(PdfGolden, HeatingOnlyPanelOfTwoModels)
     compare(QStringLiteral("RepPann-heating-2.pdf"));
 }
 
+// A customer receives the panel PDF by e-mail: 67 models stay under 0.5 MB
+// with the two logos one image each, and every page past the first adds
+// less than 600 pages may (5 MB over 600), so that the 600-page file, too
+// slow to write here, stays under 5 MB (the benchmark writes it).
+TEST_F(PdfGolden, PanelOfSixtySevenModelsFitsAnEmail)
+{
+    models(67);
+    ASSERT_TRUE(reportPannello(in, form));
+    fc::pdf::RegisterPdfClasses();
+    const QString file = pf.file(QStringLiteral("panel-67.pdf"));
+    ExportReportToPdf(rep(), file);
+    const QByteArray pdf = fc::test::readFile(file);
+    fc::test::ExpectQpdfCheck(pdf);
+    EXPECT_LT(pdf.size(), 500000);
+    EXPECT_EQ(pdf.count("/Subtype /Image\r\n"), 2);
+    const qsizetype pages = pdf.count("/Type /Page\r\n");
+    ASSERT_EQ(pages, 67);
+
+    onlyModels(1);
+    ASSERT_TRUE(reportPannello(in, form));
+    ExportReportToPdf(rep(), file);
+    const qsizetype onePage = fc::test::readFile(file).size();
+    EXPECT_LT(double(pdf.size() - onePage) / double(pages - 1), 5e6 / 600);
+    EXPECT_TRUE(fc::test::PdfToText(pdf).contains(model(1).Modello));
+}
+
 } // namespace
