@@ -254,11 +254,20 @@ public:
 
 private:
     void WriteContent(const QByteArray& S);
-    void ShowRun(const QString& Text);
-    void ShowMixedText(TPdfType1Font& Font, const QString& Text);
-    void ShowTab(float Width);
+    // A run of the text shown, in the standard font or, when a letter of
+    // the whole text needs it, in the font's embedded companion.
+    void ShowRun(const QString& Text, TPdfType1Font* Companion);
+    // The font the text is shown in selected in the content, when it is
+    // not already: the text state's font or its companion.
+    void SelectShownFont(TPdfType1Font* Companion);
+    TPdfType1Font* CompanionFor(const QString& Text) const;
+    void ShowTab(float Width, TPdfType1Font* Companion);
     // Operands, each followed by a blank, then the operator and a newline.
     void WriteOperator(std::initializer_list<double> Operands, const char* Operator);
+    // Which font the text shown last selected in the content: the text
+    // state's own, its companion, or not known (a page made current again).
+    enum class Shown { Own, Companion, Unknown };
+    Shown FShown = Shown::Own;
     TPdfStream* FContents = nullptr;
     QByteArray FScratch; // operands formatted while no page is set
     TPdfDictionary* FCurrentPage = nullptr;
