@@ -592,7 +592,8 @@ float TPdfCanvasAttribute::Advance(const QString& Text, int Pos, int Len, float 
     return w;
 }
 
-int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
+int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width,
+                                     std::vector<float>* Totals) const
 {
     if (!FFont)
         throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
@@ -601,6 +602,27 @@ int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizet
     const int len = int(To);
     for (int i = int(From) + 1; i <= len; ++i) {
         total = total + Advance(Text, i, len, total);
+        if (total > Width)
+            break;
+        ++count;
+        if (Totals)
+            Totals->push_back(total);
+    }
+    return count;
+}
+
+int TPdfCanvasAttribute::BlanksAfter(float Before, float Width, int Max) const
+{
+    if (!FFont)
+        throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
+    if (Before > Width)
+        return -1;
+    static const QString kBlanks(QStringLiteral("  "));
+    float total = Before;
+    int count = 0;
+    for (int k = 1; k <= Max; ++k) {
+        // The last blank of the text is the last character.
+        total = total + Advance(kBlanks, 1, k == Max ? 1 : 2, total);
         if (total > Width)
             break;
         ++count;
