@@ -1,10 +1,11 @@
 #pragma once
 // The standard Type 1 fonts that every PDF reader has built in: no font data
 // is embedded, only a dictionary naming the font, and a WinAnsiEncoding
-// width table that the canvas measures text with. Letters WinAnsi does not
-// hold (Polish, Czech, Greek, Cyrillic, symbols) are drawn by a companion
-// font of each standard font: the Liberation face of the same family and
-// style, embedded with the glyphs the document draws.
+// width table that the canvas measures text with. A text with letters
+// WinAnsi does not hold (Polish, Czech, Greek, Cyrillic, symbols) is drawn
+// whole by a companion font of each standard font: the Liberation face of
+// the same family and style, embedded with the glyphs the document draws,
+// its WinAnsi letters at the standard font's widths.
 
 #include <QString>
 #include <map>
