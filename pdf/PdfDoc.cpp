@@ -617,12 +617,14 @@ int TPdfCanvasAttribute::BlanksAfter(float Before, float Width, int Max) const
         throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
     if (Before > Width)
         return -1;
+    // A blank is as wide wherever it stands; the last one of the text is
+    // its last character.
     static const QString kBlanks(QStringLiteral("  "));
+    const float blank = Advance(kBlanks, 1, 2, 0);
     float total = Before;
     int count = 0;
     for (int k = 1; k <= Max; ++k) {
-        // The last blank of the text is the last character.
-        total = total + Advance(kBlanks, 1, k == Max ? 1 : 2, total);
+        total = total + (k == Max ? Advance(kBlanks, 1, 1, 0) : blank);
         if (total > Width)
             break;
         ++count;
