@@ -21,7 +21,8 @@
 // BM_LongCellToPdf is one template cell of 50,000 and 200,000 characters
 // (Latin or Cyrillic words, with a line break every 40 words): "chars_per_s" and the processor
 // time per character stay flat when the PDF of a text is written in time
-// proportional to its length.
+// proportional to its length. BM_LongCellCyrillicAgainstLatin writes the
+// Latin and the Cyrillic cell side by side and gives their "ratio".
 //
 // The files go to a real folder beside this program, as the user's do: the
 // sync of the file and its folder is part of what the user waits on.
@@ -35,6 +36,7 @@
 #include <QPicture>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <map>
 #include <memory>
@@ -51,6 +53,7 @@
 #include "platform/QtTextMeasurer.h"
 #include "platform/MainWindowLink.h"
 #include "platform/Office.h"
+#include "platform/ProgramFonts.h"
 #include "report/ARExcelExport.h"
 #include "report/ARGridRep.h"
 #include "report/ARPrinter.h"
@@ -428,19 +431,21 @@ void BM_ExportReportToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_ExportReportToPdf)->Unit(benchmark::kMillisecond);
 
-void BM_LongCellToPdf(benchmark::State& state)
+// One template cell of `length` characters: Latin words, or Cyrillic ones
+// that the embedded companion font draws, with a line break every 40 words.
+TARRep& LongCellReport(qsizetype length, bool cyrillic)
 {
-    fc::pdf::RegisterPdfClasses();
-    const auto dir = outputFolder();
-    const qsizetype length = state.range(0);
+    static std::map<std::pair<qsizetype, bool>, std::unique_ptr<TARRep>> reports;
+    std::unique_ptr<TARRep>& rep = reports[{length, cyrillic}];
+    if (rep)
+        return *rep;
     QString text;
-    // Latin words, or Cyrillic ones that the embedded companion font draws.
-    const QString stem = state.range(1) ? QStringLiteral("слово") : QStringLiteral("parola");
+    const QString stem = cyrillic ? QStringLiteral("слово") : QStringLiteral("parola");
     for (int word = 0; text.size() < length; ++word)
         text += stem + QString::number(word % 97) + (word % 40 == 39 ? u'\n' : u' ');
     text.truncate(length);
-    TARRep rep;
-    TARBand* band = rep.AddBand();
+    rep = std::make_unique<TARRep>();
+    TARBand* band = rep->AddBand();
     band->ClearCells();
     band->SetHeight(800);
     TARCell* cell = band->AddCell();
@@ -448,6 +453,18 @@ void BM_LongCellToPdf(benchmark::State& state)
     cell->SetFontName(QStringLiteral("Arial"));
     cell->SetFontSize(8);
     cell->SetValue(text);
+    // The user exports what the preview has drawn: the face that draws the
+    // letters beyond code page 1252 has been read by then.
+    fc::ProgramFace(fc::ProgramFaceIndex(QStringLiteral("Arial"), false, false));
+    return *rep;
+}
+
+void BM_LongCellToPdf(benchmark::State& state)
+{
+    fc::pdf::RegisterPdfClasses();
+    const auto dir = outputFolder();
+    const qsizetype length = state.range(0);
+    const TARRep& rep = LongCellReport(length, state.range(1) != 0);
     const QString out = dir->filePath(QStringLiteral("long.pdf"));
     for (auto _ : state)
         ExportReportToPdf(rep, out);
@@ -460,6 +477,48 @@ BENCHMARK(BM_LongCellToPdf)
     ->Args({200000, 1})
     ->ArgNames({"chars", "cyrillic"})
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The same cell in Latin and in Cyrillic, one after the other at each
+// iteration so that the machine's load falls on both alike: the processor
+// time of each ("latin_ms", "cyrillic_ms") and "ratio", the Cyrillic
+// letter's cost over the Latin one's (bound: 2).
+void BM_LongCellCyrillicAgainstLatin(benchmark::State& state)
+{
+    fc::pdf::RegisterPdfClasses();
+    const auto dir = outputFolder();
+    const qsizetype length = state.range(0);
+    const TARRep& latin = LongCellReport(length, false);
+    const TARRep& cyrillic = LongCellReport(length, true);
+    const QString out = dir->filePath(QStringLiteral("long.pdf"));
+    double latinTotal = 0, cyrillicTotal = 0;
+    for (auto _ : state) {
+        const double t0 = ProcessSeconds();
+        ExportReportToPdf(latin, out);
+        const double t1 = ProcessSeconds();
+        ExportReportToPdf(cyrillic, out);
+        const double t2 = ProcessSeconds();
+        latinTotal += t1 - t0;
+        cyrillicTotal += t2 - t1;
+        state.SetIterationTime(t2 - t0);
+    }
+    const double runs = double(state.iterations());
+    state.counters["latin_ms"] = 1000 * latinTotal / runs;
+    state.counters["cyrillic_ms"] = 1000 * cyrillicTotal / runs;
+    state.counters["ratio"] = cyrillicTotal / latinTotal;
+}
+BENCHMARK(BM_LongCellCyrillicAgainstLatin)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->ArgName("chars")
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -371,10 +371,17 @@ private:
                 off += fontSize;
                 return;
             }
+            // Each character is measured once: the line drawn takes its
+            // width from the sums of the wrap's measure.
             fc::pdf::WrapParagraph(
-                s, from, to, [&](qsizetype start) { return canvas_->MeasureText(s, start, to, wrapWidth); },
+                s, from, to,
+                [&](qsizetype start) {
+                    lineTotals_.clear();
+                    return canvas_->MeasureText(s, start, to, wrapWidth, &lineTotals_);
+                },
                 [&](qsizetype start, qsizetype length) {
-                    DrawPdfTextLine(x, y_ - off, w, s.mid(start, length), cell.HAlign());
+                    const float width = length <= qsizetype(lineTotals_.size()) ? lineTotals_[size_t(length - 1)] : -1;
+                    DrawPdfTextLine(x, y_ - off, w, s.mid(start, length), cell.HAlign(), width);
                     off += fontSize;
                 });
         });
@@ -502,7 +509,9 @@ private:
         canvas_->DrawXObject(x, y_ - 2 - height, width, height, name);
     }
 
-    void DrawPdfTextLine(int x, int y, int w, QString line, THAlign align)
+    // Width: the points the line takes, as its measure summed them, or
+    // negative when it is to be measured here.
+    void DrawPdfTextLine(int x, int y, int w, QString line, THAlign align, float width = -1)
     {
         if (line.isEmpty())
             return;
@@ -510,17 +519,26 @@ private:
         // The text starts 1 point inside the left frame line but the width
         // reaches 1 point past the right one: aligned text is padded within
         // 2 points less, so that it ends inside its frame like the left, and
-        // centred text sits in the middle of the frame.
+        // centred text sits in the middle of the frame: the blanks of 200
+        // that fit after the line.
         const int padWidth = qMax(0, w - 2);
-        padded_.resize(0);
-        padded_.append(line);
-        padded_.resize(len + 200, u' ');
-        const int m = canvas_->MeasureText(padded_, float(padWidth));
+        int fit = 0;
+        if (align == ahRight || align == ahCenter) {
+            const TPdfCanvasAttribute& attr = *canvas_->Attribute();
+            if (width >= 0 && attr.WordSpace() == 0 && attr.CharSpace() >= 0) {
+                fit = attr.BlanksAfter(width, float(padWidth), 200);
+            } else {
+                padded_.resize(0);
+                padded_.append(line);
+                padded_.resize(len + 200, u' ');
+                fit = canvas_->MeasureText(padded_, float(padWidth)) - len;
+            }
+        }
         int blanks = 0;
         if (align == ahRight)
-            blanks = m - len;
+            blanks = fit;
         else if (align == ahCenter)
-            blanks = (m - len) / 2;
+            blanks = fit / 2;
         if (blanks > 0)
             line.prepend(QString(blanks, u' '));
         // The tab stops count from the line's own start, after the blanks.
@@ -605,6 +623,7 @@ private:
     std::deque<FontMemo> fonts_; // the font of each cell font and style drawn
     QHash<QByteArray, QString> imagesByContent_; // image names by what they show
     QString padded_; // a line and 200 blanks, kept to save an allocation a line
+    std::vector<float> lineTotals_; // the wrap's sums of the line being drawn
 };
 
 } // namespace

@@ -593,7 +593,8 @@ float TPdfCanvasAttribute::Advance(const QString& Text, int Pos, int Len, float 
     return w;
 }
 
-int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
+int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width,
+                                     std::vector<float>* Totals) const
 {
     if (!FFont)
         throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
@@ -602,6 +603,29 @@ int TPdfCanvasAttribute::MeasureText(const QString& Text, qsizetype From, qsizet
     const int len = int(To);
     for (int i = int(From) + 1; i <= len; ++i) {
         total = total + Advance(Text, i, len, total);
+        if (total > Width)
+            break;
+        ++count;
+        if (Totals)
+            Totals->push_back(total);
+    }
+    return count;
+}
+
+int TPdfCanvasAttribute::BlanksAfter(float Before, float Width, int Max) const
+{
+    if (!FFont)
+        throw EPdfInvalidOperation(QStringLiteral("MeasureText --no font is selected"));
+    if (Before > Width)
+        return -1;
+    // A blank is as wide wherever it stands; the last one of the text is
+    // its last character.
+    static const QString kBlanks(QStringLiteral("  "));
+    const float blank = Advance(kBlanks, 1, 2, 0);
+    float total = Before;
+    int count = 0;
+    for (int k = 1; k <= Max; ++k) {
+        total = total + (k == Max ? Advance(kBlanks, 1, 1, 0) : blank);
         if (total > Width)
             break;
         ++count;
@@ -701,10 +725,13 @@ void TPdfCanvas::ShowText(const QString& Text, qsizetype TabOrigin)
     QString shown = Text;
     shown.remove(QChar(0x00AD));
     const qsizetype n = shown.size();
+    // A text with a letter that only the companion draws is drawn in the
+    // companion whole, with one change of font.
+    TPdfType1Font* companion = CompanionFor(shown);
     if (!shown.contains(u'\t'))
-        return ShowRun(shown);
+        return ShowRun(shown, companion);
     if (!FAttr->Font() || FAttr->TabStops() <= 0)
-        return ShowRun(shown.replace(u'\t', u' '));
+        return ShowRun(shown.replace(u'\t', u' '), companion);
     // Each TAB moves the text on to the next tab stop, counted from the
     // character at TabOrigin, as the same line is laid out on the screen.
     const int len = int(n);
@@ -718,88 +745,78 @@ void TPdfCanvas::ShowText(const QString& Text, qsizetype TabOrigin)
         if (shown.at(i) != u'\t')
             continue;
         if (i > start)
-            ShowRun(shown.mid(start, i - start));
-        ShowTab(w);
+            ShowRun(shown.mid(start, i - start), companion);
+        ShowTab(w, companion);
         start = i + 1;
     }
     if (start < n)
-        ShowRun(shown.mid(start));
+        ShowRun(shown.mid(start), companion);
+}
+
+TPdfType1Font* TPdfCanvas::CompanionFor(const QString& Text) const
+{
+    if (!FCurrentPage || !FContents)
+        return nullptr;
+    auto* font = dynamic_cast<TPdfType1Font*>(FAttr->Font());
+    return font && font->NeedsCompanion(Text) ? font : nullptr;
+}
+
+void TPdfCanvas::SelectShownFont(TPdfType1Font* Companion)
+{
+    const Shown want = Companion ? Shown::Companion : Shown::Own;
+    if (FShown == want || !FCurrentPage || !FContents || !FAttr->Font())
+        return;
+    if (Companion) {
+        const QString& name = Companion->UseCompanion(FOwnerDoc->ObjectMgr());
+        TPdfDictionary* fonts = FOwnerDoc->GetResource(GetPage(), QStringLiteral("Font"));
+        if (fonts && !fonts->ValueByName(name))
+            fonts->AddItem(name, Companion->CompanionData());
+        SelectFont(name, FAttr->FontSize());
+    } else {
+        TPdfName* resName = FAttr->Font()->Data()->NameByName(QStringLiteral("Name"));
+        SelectFont(resName ? resName->Value() : QString(), FAttr->FontSize());
+    }
+    FShown = want;
 }
 
 // A TAB as a blank, so that a reader copying the text finds the words
 // apart, moved on to where the TAB ends (the content sets no character or
 // word spacing, so the blank advances by its glyph's width alone).
-void TPdfCanvas::ShowTab(float Width)
+void TPdfCanvas::ShowTab(float Width, TPdfType1Font* Companion)
 {
+    SelectShownFont(Companion);
+    QByteArray blankShown = "( )";
+    if (Companion && FContents) {
+        blankShown = "<";
+        Companion->AppendCompanionGlyphs(blankShown, QStringLiteral(" "));
+        blankShown += '>';
+    }
     const float size = FAttr->FontSize();
     if (size <= 0) {
-        WriteContent("( ) Tj\n");
+        WriteContent(blankShown + " Tj\n");
         return;
     }
     // In thousandths of the font size, as the widths are.
     const int blank = FAttr->Font()->GetCharWidth(QStringLiteral(" "), 1);
-    WriteContent("[( ) " + QByteArray::number(blank - qRound(1000 * Width / size)) + "] TJ\n");
+    WriteContent('[' + blankShown + ' ' + QByteArray::number(blank - qRound(1000 * Width / size)) + "] TJ\n");
 }
 
-void TPdfCanvas::ShowRun(const QString& Text)
+void TPdfCanvas::ShowRun(const QString& Text, TPdfType1Font* Companion)
 {
-    if (auto* font = dynamic_cast<TPdfType1Font*>(FAttr->Font()); font && FCurrentPage && FContents) {
-        for (qsizetype i = 0; i < Text.size(); ++i) {
-            if (font->CompanionGlyph(Text, i)) {
-                ShowMixedText(*font, Text);
-                return;
-            }
-        }
-    }
-    if (HasMultiByteChar(Text)) {
+    SelectShownFont(Companion);
+    if (Companion) {
+        // Glyph numbers, written straight into the content.
+        QByteArray& out = FContents->Stream();
+        out.append('<');
+        Companion->AppendCompanionGlyphs(out, Text);
+        out.append("> Tj\n", 5);
+    } else if (HasMultiByteChar(Text)) {
         WriteContent('<' + StrToHex(ToWinAnsi(Text)) + "> Tj\n");
     } else if (FCurrentPage && FContents) {
         QByteArray& out = FContents->Stream();
         out.append('(');
         AppendEscapedWinAnsi(out, Text);
         out.append(") Tj\n", 5);
-    }
-}
-
-// The runs of WinAnsi text in the font itself, the runs of other letters in
-// its companion (glyph numbers in hexadecimal), the font selected again
-// after each: the text state keeps the font the canvas set.
-void TPdfCanvas::ShowMixedText(TPdfType1Font& Font, const QString& Text)
-{
-    TPdfName* resName = Font.Data()->NameByName(QStringLiteral("Name"));
-    const QByteArray own = EscapeName(ToWinAnsi(resName ? resName->Value() : QString()));
-    const QString companion = Font.UseCompanion(FOwnerDoc->ObjectMgr());
-    TPdfDictionary* fonts = FOwnerDoc->GetResource(GetPage(), QStringLiteral("Font"));
-    if (fonts && !fonts->ValueByName(companion))
-        fonts->AddItem(companion, Font.CompanionData());
-    const QByteArray size = FloatToPdfStr(FAttr->FontSize());
-    QByteArray& out = FContents->Stream();
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype j = i;
-        while (j < n && !Font.CompanionGlyph(Text, j))
-            ++j;
-        if (j > i) {
-            out.append('(');
-            AppendEscapedWinAnsi(out, Text.mid(i, j - i));
-            out.append(") Tj\n", 5);
-        }
-        if (j >= n)
-            break;
-        out.append('/' + EscapeName(ToWinAnsi(companion)) + ' ' + size + " Tf\n<");
-        while (j < n) {
-            const int glyph = Font.CompanionGlyph(Text, j);
-            if (!glyph)
-                break;
-            const bool pair = Text.at(j).isHighSurrogate();
-            Font.NoteCompanionGlyph(glyph, pair ? QChar::surrogateToUcs4(Text.at(j), Text.at(j + 1))
-                                                : char32_t(Text.at(j).unicode()));
-            out.append(QByteArray::number(glyph, 16).toUpper().rightJustified(4, '0'));
-            j += pair ? 2 : 1;
-        }
-        out.append("> Tj\n/" + own + ' ' + size + " Tf\n");
-        i = j;
     }
 }
 
@@ -817,6 +834,7 @@ void TPdfCanvas::ForgetPage()
     FCurrentPage = nullptr;
     FContents = nullptr;
     FAttr->SetFont(nullptr);
+    FShown = Shown::Own;
 }
 
 void TPdfCanvas::SetPage(TPdfDictionary* Page)
@@ -833,6 +851,8 @@ void TPdfCanvas::SetPage(TPdfDictionary* Page)
     FCurrentPage = Page;
     FContents = dynamic_cast<TPdfStream*>(Page->ValueByName(QStringLiteral("Contents")));
 
+    // The page's content selects its own fonts.
+    FShown = Shown::Unknown;
     if (TPdfName* font = Page->NameByName(QStringLiteral("_Font"))) {
         FAttr->SetFont(FOwnerDoc->GetFont(font->Value()));
         auto real = [Page](const char* key) {
@@ -868,8 +888,10 @@ void TPdfCanvas::SetFont(const QString& Name, float Size)
     TPdfDictionary* fonts = FOwnerDoc->GetResource(GetPage(), QStringLiteral("Font"));
     if (fonts && !fonts->ValueByName(name))
         fonts->AddItem(name, font->Data());
-    if (FContents)
+    if (FContents) {
         SelectFont(name, Size);
+        FShown = Shown::Own;
+    }
     FAttr->SetFont(font);
     FAttr->SetFontSize(Size);
 }

@@ -191,8 +191,17 @@ public:
 
     // How many leading characters of Text fit Width points with the font.
     int MeasureText(const QString& Text, float Width) const { return MeasureText(Text, 0, Text.size(), Width); }
-    // The same of Text[From, To), measured in place.
-    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const;
+    // The same of Text[From, To), measured in place; with Totals, the width
+    // of the text up to and including each character counted is appended
+    // to it, so that a part of the text need not be measured again.
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width,
+                    std::vector<float>* Totals = nullptr) const;
+    // How many blanks fit Width after a text of Before points (the text
+    // from the start of the text shown, so that they continue its sum):
+    // the count MeasureText gives for the text with Max blanks after it,
+    // less the text's length; -1 when the text itself does not fit. Only
+    // for a text state without character or word spacing, where that is so.
+    int BlanksAfter(float Before, float Width, int Max) const;
 
     static bool FontSizeInRange(float Value) { return Value >= 0 && Value <= 300; }
 
@@ -247,18 +256,28 @@ public:
     void TextOut(double X, double Y, const QString& Text, qsizetype TabOrigin = 0);
     void DrawXObject(double X, double Y, double Width, double Height, const QString& Name);
     int MeasureText(const QString& Text, float Width) const { return FAttr->MeasureText(Text, Width); }
-    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width) const
+    int MeasureText(const QString& Text, qsizetype From, qsizetype To, float Width,
+                    std::vector<float>* Totals = nullptr) const
     {
-        return FAttr->MeasureText(Text, From, To, Width);
+        return FAttr->MeasureText(Text, From, To, Width, Totals);
     }
 
 private:
     void WriteContent(QByteArrayView S);
-    void ShowRun(const QString& Text);
-    void ShowMixedText(TPdfType1Font& Font, const QString& Text);
-    void ShowTab(float Width);
+    // A run of the text shown, in the standard font or, when a letter of
+    // the whole text needs it, in the font's embedded companion.
+    void ShowRun(const QString& Text, TPdfType1Font* Companion);
+    // The font the text is shown in selected in the content, when it is
+    // not already: the text state's font or its companion.
+    void SelectShownFont(TPdfType1Font* Companion);
+    TPdfType1Font* CompanionFor(const QString& Text) const;
+    void ShowTab(float Width, TPdfType1Font* Companion);
     // Operands, each followed by a blank, then the operator and a newline.
     void WriteOperator(std::initializer_list<double> Operands, const char* Operator);
+    // Which font the text shown last selected in the content: the text
+    // state's own, its companion, or not known (a page made current again).
+    enum class Shown { Own, Companion, Unknown };
+    Shown FShown = Shown::Own;
     TPdfStream* FContents = nullptr;
     QByteArray FScratch; // operands formatted while no page is set
     TPdfDictionary* FCurrentPage = nullptr;

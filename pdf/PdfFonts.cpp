@@ -36,16 +36,115 @@ int TPdfType1Font::GetCharWidth(const QString& Text, int Pos) const
 {
     if (Pos < 1 || Pos > Text.size())
         return 0;
-    int code = fc::pdf::WinAnsiCodeOf(Text, Pos - 1);
-    if (code == -2) {
+    const char16_t u = Text.at(Pos - 1).unicode();
+    int code = fc::WinAnsiByte(u);
+    if (code < 0) {
         // Measured with the font that draws it.
-        if (const int glyph = CompanionGlyph(Text, Pos - 1))
-            return Companion()->Width(glyph);
+        int glyph = 0;
+        if (!QChar::isSurrogate(u)) {
+            const fc::TrueTypeFace* face = Companion();
+            glyph = face ? face->GlyphOf(u) : 0;
+        } else if (fc::pdf::WinAnsiCodeOf(Text, Pos - 1) == -1) {
+            return 0; // the second half of a surrogate pair
+        } else {
+            glyph = CompanionGlyph(Text, Pos - 1);
+        }
+        if (glyph)
+            return GlyphWidth(glyph);
         code = '?';
     }
     if (code < 32)
-        return 0; // control characters, and the second half of a surrogate pair
+        return 0; // control characters
     return FWidths[code];
+}
+
+int TPdfType1Font::GlyphWidth(int Glyph) const
+{
+    const fc::TrueTypeFace* face = Companion();
+    if (!face || Glyph < 0 || Glyph >= face->GlyphCount())
+        return 0;
+    if (FGlyphWidths.empty())
+        FGlyphWidths.assign(size_t(face->GlyphCount()), -1);
+    qint16& w = FGlyphWidths[size_t(Glyph)];
+    if (w < 0)
+        w = qint16(qBound(0, face->Width(Glyph), 0x7FFF));
+    return w;
+}
+
+bool TPdfType1Font::NeedsCompanion(const QString& Text) const
+{
+    const QChar* p = Text.constData();
+    for (qsizetype i = 0, n = Text.size(); i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= 0x80 && fc::WinAnsiByte(u) < 0 && CompanionGlyph(Text, i))
+            return true;
+    }
+    return false;
+}
+
+void TPdfType1Font::Note(int Glyph, char32_t Code, int Width)
+{
+    if (size_t(Glyph) >= FNoted.size())
+        FNoted.resize(size_t(Glyph) + 1, 0);
+    if (FNoted[size_t(Glyph)])
+        return;
+    FNoted[size_t(Glyph)] = 1;
+    FUsed.emplace(Glyph, Drawn{Code, Width});
+}
+
+void TPdfType1Font::AppendCompanionGlyphs(QByteArray& Out, const QString& Text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    const fc::TrueTypeFace* face = Companion();
+    if (!face)
+        return;
+    const QChar* p = Text.constData();
+    const qsizetype n = Text.size();
+    const qsizetype start = Out.size();
+    Out.resize(start + 4 * n);
+    char* to = Out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        const int byte = fc::WinAnsiByte(u);
+        char32_t code = 0;
+        int glyph = 0, width = 0;
+        if (byte >= 0) {
+            // What the standard font would draw, at its width.
+            width = FWidths[byte];
+            if (byte < 32 || width == 0)
+                continue;
+            code = fc::WinAnsiChar(byte);
+            glyph = face->GlyphOf(code);
+            if (!glyph) {
+                // A sign the face lacks (DEL in the monospaced one): a
+                // blank as wide.
+                code = u' ';
+                glyph = face->GlyphOf(code);
+            }
+        } else {
+            if (QChar::isHighSurrogate(u) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(u, p[i + 1].unicode());
+                ++i;
+            } else if (!QChar::isSurrogate(u)) {
+                code = u;
+            }
+            glyph = code ? face->GlyphOf(code) : 0;
+            if (glyph) {
+                width = GlyphWidth(glyph);
+            } else {
+                code = u'?';
+                glyph = face->GlyphOf(code);
+                width = FWidths['?'];
+            }
+        }
+        Note(glyph, code, width);
+        to[0] = kHex[(glyph >> 12) & 15];
+        to[1] = kHex[(glyph >> 8) & 15];
+        to[2] = kHex[(glyph >> 4) & 15];
+        to[3] = kHex[glyph & 15];
+        to += 4;
+    }
+    Out.resize(to - Out.constData());
 }
 
 const fc::TrueTypeFace* TPdfType1Font::Companion() const
@@ -67,7 +166,8 @@ int TPdfType1Font::CompanionGlyph(const QString& Text, qsizetype Index) const
 namespace {
 // Six capital letters that name a subset after its glyphs, the same for the
 // same glyphs in every run.
-QString SubsetTag(const QString& Name, const std::map<int, char32_t>& Glyphs)
+template <class Map>
+QString SubsetTag(const QString& Name, const Map& Glyphs)
 {
     quint32 h = 2166136261u;
     auto mix = [&h](quint32 v) {
@@ -103,11 +203,11 @@ QByteArray Utf16Hex(char32_t code)
 }
 } // namespace
 
-QString TPdfType1Font::UseCompanion(TPdfXref* AXref)
+const QString& TPdfType1Font::UseCompanion(TPdfXref* AXref)
 {
-    const QString name = Data()->NameByName(QStringLiteral("Name"))->Value() + QStringLiteral("U");
     if (FType0)
-        return name;
+        return FCompanionName;
+    FCompanionName = Data()->NameByName(QStringLiteral("Name"))->Value() + QStringLiteral("U");
     const fc::TrueTypeFace* face = Companion();
     FFontFile = new TPdfStream(AXref);
     AXref->AddObject(FFontFile);
@@ -162,7 +262,7 @@ QString TPdfType1Font::UseCompanion(TPdfXref* AXref)
     descendants->AddItem(FCIDFont);
     FType0->AddItem(QStringLiteral("DescendantFonts"), descendants);
     FType0->AddItem(QStringLiteral("ToUnicode"), FToUnicode);
-    return name;
+    return FCompanionName;
 }
 
 void TPdfType1Font::BeforeSave()
@@ -180,10 +280,10 @@ void TPdfType1Font::BeforeSave()
     // Widths of the glyphs drawn, as the text was measured with them.
     auto* widths = new TPdfArray(xref);
     std::set<int> glyphs;
-    for (const auto& [glyph, code] : FUsed) {
+    for (const auto& [glyph, drawn] : FUsed) {
         glyphs.insert(glyph);
         widths->AddItem(new TPdfNumber(glyph));
-        widths->AddItem(TPdfArray::CreateNumArray(xref, {face->Width(glyph)}));
+        widths->AddItem(TPdfArray::CreateNumArray(xref, {drawn.width}));
     }
     FCIDFont->AddItem(QStringLiteral("W"), widths);
 
@@ -202,7 +302,7 @@ void TPdfType1Font::BeforeSave()
         QByteArray block;
         int n = 0;
         for (; it != FUsed.end() && n < 100; ++it, ++n)
-            block += '<' + Hex4(quint32(it->first)) + "> <" + Utf16Hex(it->second) + ">\n";
+            block += '<' + Hex4(quint32(it->first)) + "> <" + Utf16Hex(it->second.code) + ">\n";
         cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";

@@ -1,14 +1,16 @@
 #pragma once
 // The standard Type 1 fonts that every PDF reader has built in: no font data
 // is embedded, only a dictionary naming the font, and a WinAnsiEncoding
-// width table that the canvas measures text with. Letters WinAnsi does not
-// hold (Polish, Czech, Greek, Cyrillic, symbols) are drawn by a companion
-// font of each standard font: the Liberation face of the same family and
-// style, embedded with the glyphs the document draws.
+// width table that the canvas measures text with. A text with letters
+// WinAnsi does not hold (Polish, Czech, Greek, Cyrillic, symbols) is drawn
+// whole by a companion font of each standard font: the Liberation face of
+// the same family and style, embedded with the glyphs the document draws,
+// its WinAnsi letters at the standard font's widths.
 
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "PdfDoc.h"
 
@@ -45,11 +47,20 @@ public:
     // surrogate pair at its first half), or 0 when WinAnsi holds the
     // character or the companion has no glyph for it (then drawn as "?").
     int CompanionGlyph(const QString& Text, qsizetype Index) const;
+    // Whether a letter of Text is drawn by the companion: then the whole
+    // text is shown in it.
+    bool NeedsCompanion(const QString& Text) const;
     // The resource name of the companion font, made with its objects on
-    // first use; the glyph drawn for Code is kept for the file.
-    QString UseCompanion(TPdfXref* AXref);
-    void NoteCompanionGlyph(int Glyph, char32_t Code) { FUsed.emplace(Glyph, Code); }
+    // first use.
+    const QString& UseCompanion(TPdfXref* AXref);
     TPdfDictionary* CompanionData() const { return FType0; }
+    // Text in the companion: its glyph numbers, four hexadecimal digits
+    // each, appended to Out. The letters of WinAnsi take the companion's
+    // glyph of the same character at the width the text was measured with;
+    // a character neither font draws is a "?"; what the standard font draws
+    // as nothing (control characters) is left out. Each glyph is kept for
+    // the file with the character it stands for and its width.
+    void AppendCompanionGlyphs(QByteArray& Out, const QString& Text);
     void BeforeSave() override;
 
 protected:
@@ -71,8 +82,20 @@ private:
     TPdfDictionary* FDescriptor = nullptr;
     TPdfStream* FFontFile = nullptr;
     TPdfStream* FToUnicode = nullptr;
-    std::map<int, char32_t> FUsed; // glyph to the character first drawn with it
-    std::map<int, char32_t> FSaved; // what the objects were last made for
+    QString FCompanionName;
+    // A glyph drawn: the character it was first drawn for and its width.
+    struct Drawn {
+        char32_t code;
+        int width;
+        bool operator==(const Drawn&) const = default;
+    };
+    void Note(int Glyph, char32_t Code, int Width);
+    // The companion's width of a glyph, read once.
+    int GlyphWidth(int Glyph) const;
+    std::map<int, Drawn> FUsed;  // by glyph
+    std::map<int, Drawn> FSaved; // what the objects were last made for
+    std::vector<char> FNoted;    // by glyph: in FUsed already
+    mutable std::vector<qint16> FGlyphWidths; // by glyph; -1 not read yet
 };
 
 #define FC_PDF_STD_FONT(Cls)                                      \

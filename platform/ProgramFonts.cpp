@@ -186,19 +186,50 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
+
+// The byte of every UTF-16 unit, looked up at once: the unit's high byte
+// picks a row of 256 bytes (row 0 is all -1), its low byte the entry.
+struct WinAnsiTable {
+    quint8 row[256];
+    qint16 bytes[6][256];
+};
+
+constexpr WinAnsiTable MakeWinAnsiTable()
+{
+    WinAnsiTable t{};
+    for (auto& r : t.bytes)
+        for (qint16& b : r)
+            b = -1;
+    int rows = 1;
+    auto put = [&](char16_t u, int byte) {
+        const int high = u >> 8;
+        if (t.row[high] == 0)
+            t.row[high] = quint8(rows++);
+        t.bytes[t.row[high]][u & 0xFF] = qint16(byte);
+    };
+    for (int u = 0; u < 0x80; ++u)
+        put(char16_t(u), u);
+    for (int u = 0xA0; u <= 0xFF; ++u)
+        put(char16_t(u), u);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] != 0)
+            put(kCp1252High[i], 0x80 + i);
+    // The space-like thousands separators are drawn as a blank.
+    for (char16_t u : {char16_t(0x00A0), char16_t(0x2007), char16_t(0x2009), char16_t(0x202F)})
+        put(u, 0x20);
+    return t;
+}
+
+constexpr WinAnsiTable kWinAnsi = MakeWinAnsiTable();
 } // namespace
 
-int WinAnsiByte(char16_t U)
+int WinAnsiByte(char16_t U) { return kWinAnsi.bytes[kWinAnsi.row[U >> 8]][U & 0xFF]; }
+
+char32_t WinAnsiChar(int Byte)
 {
-    if (U == 0x00A0 || U == 0x2007 || U == 0x2009 || U == 0x202F)
-        return 0x20;
-    if (U < 0x80 || (U >= 0xA0 && U <= 0xFF))
-        return U;
-    for (int i = 0; i < 32; ++i) {
-        if (kCp1252High[i] != 0 && kCp1252High[i] == U)
-            return 0x80 + i;
-    }
-    return -1;
+    if (Byte < 0 || Byte > 0xFF)
+        return 0;
+    return Byte >= 0x80 && Byte < 0xA0 ? kCp1252High[Byte - 0x80] : char32_t(Byte);
 }
 
 int ProgramGlyph(const QString& Text, qsizetype Index, int Face)

@@ -44,6 +44,9 @@ void ReloadProgramFontsForTests(std::optional<QStringList> Folders = std::nullop
 // the system locales (no-break, figure, thin, narrow no-break space) are
 // drawn as a blank.
 int WinAnsiByte(char16_t U);
+// The character a code page 1252 byte stands for; 0 for a byte the code
+// page leaves empty (0x81, 0x8D, 0x8F, 0x90, 0x9D) or a number beyond a byte.
+char32_t WinAnsiChar(int Byte);
 
 // How the program's fonts draw the character at Index of Text in Face:
 // kDrawnAsByte when code page 1252 holds it (every face, the PDF's standard

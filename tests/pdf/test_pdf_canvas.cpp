@@ -282,3 +282,41 @@ TEST_F(PdfCanvasTest, TabsAndSoftHyphensAsTheyAreShown)
     canvas->ShowText(QStringLiteral("A\tB"));
     EXPECT_EQ(content(), QByteArray("(A B) Tj\n"));
 }
+
+// The blanks that fit after a text continue the sum of its measure: the
+// count is the one the text with the blanks after it gives, less its
+// length, so that a line is aligned without being measured again.
+TEST_F(PdfCanvasTest, BlanksAfterATextContinueItsMeasure)
+{
+    TPdfCanvasAttribute* a = canvas->Attribute();
+    const struct {
+        const char* font;
+        float size, tabStops;
+        QString text;
+    } cases[] = {
+        {"Arial", 10, 0, QStringLiteral("Portata 1.250,00")},
+        {"Arial", 7.5f, 0, QStringLiteral("Ωmega łódź € ±5")},
+        {"Times-Bold", 9, 0, QStringLiteral("a")},
+        {"FixedWidth", 8, 0, QStringLiteral("x  y")},
+        {"Arial", 10, 60.8f, QStringLiteral("a\tbb\tccc")},
+    };
+    for (const auto& c : cases) {
+        canvas->SetFont(QString::fromLatin1(c.font), c.size);
+        a->SetTabStops(c.tabStops);
+        for (float width : {0.0f, 3.0f, 40.0f, 61.5f, 150.0f, 399.0f, 2000.0f}) {
+            SCOPED_TRACE(c.text.toStdString() + " in " + std::to_string(width));
+            std::vector<float> totals;
+            const int n = a->MeasureText(c.text, 0, c.text.size(), 1e9f, &totals);
+            ASSERT_EQ(n, c.text.size());
+            const int padded = a->MeasureText(c.text + QString(200, u' '), width) - int(c.text.size());
+            const int blanks = a->BlanksAfter(totals.back(), width, 200);
+            EXPECT_EQ(blanks, padded < 0 ? -1 : padded);
+            // The sums are those of a measure cut at any width.
+            std::vector<float> cut;
+            const int fit = a->MeasureText(c.text, 0, c.text.size(), width, &cut);
+            ASSERT_EQ(cut.size(), size_t(fit));
+            for (int i = 0; i < fit; ++i)
+                EXPECT_EQ(cut[size_t(i)], totals[size_t(i)]);
+        }
+    }
+}

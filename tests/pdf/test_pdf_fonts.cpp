@@ -2,8 +2,12 @@
 // the WinAnsi width tables.
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "PdfTestSupport.h"
 #include "platform/ClassRegistry.h"
+#include "platform/ProgramFonts.h"
+#include "platform/TrueTypeFace.h"
 
 using namespace fc::pdf;
 using namespace fc::test;
@@ -136,4 +140,61 @@ TEST_F(PdfFontsTest, FixedPointsOfTheTables)
     EXPECT_EQ(arial->GetCharWidth(QStringLiteral("iW"), 3), 0);
     EXPECT_EQ(arial->GetCharWidth(QStringLiteral("a\U0001F600"), 2), 556); // "?"
     EXPECT_EQ(arial->GetCharWidth(QStringLiteral("a\U0001F600"), 3), 0);   // its second half
+}
+
+namespace {
+// What each byte of code page 1252 stands for (0 where it has no character).
+char32_t Cp1252Char(int code)
+{
+    static const char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    return code >= 0x80 && code < 0xA0 ? kHigh[code - 0x80] : char32_t(code);
+}
+} // namespace
+
+// A text with a letter beyond code page 1252 is drawn whole in the embedded
+// Liberation face of the standard font's family and style: every letter of
+// the code page that the standard font draws is in that face (DEL, which
+// the monospaced face lacks, is drawn as a blank). The widths mostly agree;
+// where a face differs (Liberation 2 has its own macron, plus-minus, micro,
+// middle dot and division sign), the file gives the glyph the standard width
+// the text was measured with, so the differences are listed, not failed.
+TEST_F(PdfFontsTest, EveryWindows1252LetterIsInTheEmbeddedFaces)
+{
+    const struct {
+        const char* alias;
+        const char* family;
+        bool bold, italic;
+    } fonts[] = {
+        {"FixedWidth", "Courier New", false, false},       {"FixedWidth-Bold", "Courier New", true, false},
+        {"FixedWidth-Italic", "Courier New", false, true}, {"FixedWidth-BoldItalic", "Courier New", true, true},
+        {"Arial", "Arial", false, false},                  {"Arial-Bold", "Arial", true, false},
+        {"Arial-Italic", "Arial", false, true},            {"Arial-BoldItalic", "Arial", true, true},
+        {"Times-Roman", "Times New Roman", false, false},  {"Times-Bold", "Times New Roman", true, false},
+        {"Times-Italic", "Times New Roman", false, true},  {"Times-BoldItalic", "Times New Roman", true, true},
+    };
+    for (const auto& f : fonts) {
+        const auto face = fc::ProgramFace(fc::ProgramFaceIndex(QString::fromLatin1(f.family), f.bold, f.italic));
+        if (!face)
+            GTEST_SKIP() << "the Liberation fonts are not installed";
+        TPdfType1Font* standard = font(f.alias);
+        QStringList missing, wider;
+        for (int code = 32; code < 256; ++code) {
+            const char32_t ch = Cp1252Char(code);
+            if (standard->Width(code) == 0 || ch == 0 || code == 127)
+                continue;
+            const int glyph = face->GlyphOf(ch);
+            if (glyph == 0)
+                missing << QString::number(code);
+            else if (face->Width(glyph) != standard->Width(code))
+                wider << QStringLiteral("%1: %2 against %3").arg(code).arg(face->Width(glyph)).arg(standard->Width(code));
+        }
+        EXPECT_TRUE(missing.isEmpty()) << f.alias << ": " << missing.join(QStringLiteral(", ")).toStdString();
+        if (!wider.isEmpty())
+            std::cout << f.alias << " widths of the face against the standard font: "
+                      << wider.join(QStringLiteral(", ")).toStdString() << "\n";
+    }
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/ProgramFonts.h"
@@ -181,4 +182,35 @@ TEST(ProgramFonts, FacesAreFoundWhereFontconfigSaysTheSystemKeepsThem)
     }
     // As the machine is set again.
     EXPECT_EQ(ProgramFaceFile(bold).toStdString(), installed.toStdString());
+}
+
+// Every UTF-16 unit against code page 1252 as published: the byte of the
+// unit, a blank for the space-like separators, -1 for anything else; and
+// back from the byte to the character.
+TEST(ProgramFonts, WinAnsiBytesOfEveryUnit)
+{
+    const char16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    std::vector<int> want(0x10000, -1);
+    for (int u = 0; u < 0x100; ++u)
+        if (u < 0x80 || u >= 0xA0)
+            want[size_t(u)] = u;
+    for (int b = 0; b < 32; ++b)
+        if (high[b])
+            want[high[b]] = 0x80 + b;
+    for (int u : {0x00A0, 0x2007, 0x2009, 0x202F})
+        want[size_t(u)] = 0x20;
+    int wrong = 0;
+    for (int u = 0; u < 0x10000; ++u)
+        if (WinAnsiByte(char16_t(u)) != want[size_t(u)] && ++wrong < 10)
+            ADD_FAILURE() << "U+" << std::hex << u << ": " << std::dec << WinAnsiByte(char16_t(u)) << " against "
+                          << want[size_t(u)];
+    EXPECT_EQ(wrong, 0);
+    for (int b = 0; b < 0x100; ++b)
+        EXPECT_EQ(WinAnsiChar(b), b >= 0x80 && b < 0xA0 ? char32_t(high[b - 0x80]) : char32_t(b)) << b;
+    EXPECT_EQ(WinAnsiChar(-1), 0u);
+    EXPECT_EQ(WinAnsiChar(0x100), 0u);
 }
