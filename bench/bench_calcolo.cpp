@@ -16,6 +16,10 @@
 //   start, the page read first, "later_ms" the median of the five clicks
 //   after it; "first_at_once_ms" the first click of another process, posted
 //   as soon as the page is painted. The benchmark's time is first_ms.
+// - CalcolaClicksAtAPersonsPace/N: six clicks in a process of its own, a
+//   moment between them: the peak memory after the first, third and sixth
+//   (a click that holds the report it replaces shows here), and at 600
+//   models each later click's instructions counted alone under callgrind.
 // - StartToMainWindowShown: the program started in a process of its own to
 //   its main window shown and painted (the demo catalogue, English texts):
 //   start_program, the program's own start linked as the program is (not
@@ -625,7 +629,10 @@ int main(int argc, char** argv)
     // alone: valgrind --tool=callgrind --collect-atstart=no bench_calcolo
     // --calcola-child <folder> 1 <out> at-once; a seventh argument k counts
     // the click k instead (0 the first, 1 the first later one), an eighth
-    // chooses that report kind on the last page once it shows.
+    // chooses that report kind on the last page once it shows. With "paced"
+    // in place of "at-once", the first click comes after reading the page
+    // and each later one after a moment in which the event loop runs. Each
+    // click's peak memory (VmHWM, KiB) goes to <out>.mem.
     if (argc >= 3 && std::strcmp(argv[1], "--catalogue") == 0) {
         fc::bench::ScaledCatalogue cat(std::atoi(argv[2]));
         cat.keep();
