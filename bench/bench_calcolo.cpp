@@ -16,6 +16,10 @@
 //   start, the page read first, "later_ms" the median of the five clicks
 //   after it; "first_at_once_ms" the first click of another process, posted
 //   as soon as the page is painted. The benchmark's time is first_ms.
+// - CalcolaClicksAtAPersonsPace/N: six clicks in a process of its own, a
+//   moment between them: the peak memory after the first, third and sixth
+//   (a click that holds the report it replaces shows here), and at 600
+//   models each later click's instructions counted alone under callgrind.
 // - StartToMainWindowShown: the program started in a process of its own to
 //   its main window shown and painted (the demo catalogue, English texts):
 //   start_program, the program's own start linked as the program is (not
@@ -199,6 +203,18 @@ void TranslateMainWindow(benchmark::State& state)
 }
 BENCHMARK(TranslateMainWindow)->Unit(benchmark::kMillisecond);
 
+// The process's peak resident memory so far (VmHWM), in KiB.
+qint64 peakKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
 // Counts the paints of a widget.
 class PaintCounter : public QObject {
 public:
@@ -222,7 +238,8 @@ protected:
 // click asks for is in its time. Otherwise the page is read first (see
 // readThePage). What it cannot do (more models asked than the family
 // lists) it writes to out as "error: ..." and ends.
-int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int counted, int kindOnThePage)
+int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int counted, int kindOnThePage,
+                 bool paced = false)
 {
     int argc = 1;
     char name[] = "bench_calcolo";
@@ -298,12 +315,20 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int co
             fail(6, "no preview window by the last page");
         PaintCounter counter;
         preview->UserRep->viewport()->installEventFilter(&counter);
+        // The peak of the process's memory after each click, in KiB.
+        QFile memory(QString::fromLocal8Bit(out) + QStringLiteral(".mem"));
+        if (!memory.open(QIODevice::WriteOnly))
+            fail(8, "cannot write the memory figures");
         rc = 0;
         for (int click = 0; click < 6 && rc == 0; ++click) {
             if (click > 0 || !atOnce) {
                 preview->hide();
                 QCoreApplication::processEvents();
             }
+            // At a person's pace the preview is read and closed, and the
+            // next click comes after a moment in which the loop runs.
+            if (click > 0 && paced)
+                readThePage();
             const int before = counter.paints;
             // Under callgrind --collect-atstart=no, one click alone is
             // counted (the first unless asked otherwise).
@@ -325,7 +350,9 @@ int calcolaChild(const char* folder, int n, const char* out, bool atOnce, int co
             if (counter.paints == before)
                 rc = 9;
             file.write(QByteArray::number(std::chrono::duration<double, std::milli>(t1 - t0).count()) + ' ');
+            memory.write(QByteArray::number(peakKiB()) + ' ');
         }
+        memory.close();
         file.close();
         _exit(rc);
     });
@@ -356,11 +383,17 @@ private:
 
 // Starts a program with args and waits for it: its wall time in seconds.
 // With callgrindLog, under callgrind, whose report goes to that file.
-double runProgram(std::vector<std::string> args, ChildEnvironment& env, const std::string& callgrindLog = {})
+// With collectedAtStart false, only what the program itself switches on is
+// counted.
+double runProgram(std::vector<std::string> args, ChildEnvironment& env, const std::string& callgrindLog = {},
+                  bool collectedAtStart = true)
 {
-    if (!callgrindLog.empty())
+    if (!callgrindLog.empty()) {
         args.insert(args.begin(), {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
                                    "--log-file=" + callgrindLog});
+        if (!collectedAtStart)
+            args.insert(args.begin() + 2, "--collect-atstart=no");
+    }
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -511,6 +544,71 @@ void CalcolaClickAsTheUserHasIt(benchmark::State& state)
     state.counters["first_at_once_ms"] = median(atOnce);
     state.counters["later_ms"] = median(laters);
 }
+// Calcola clicked again and again at a person's pace, with the preview
+// closed and a moment between clicks, in a process of its own as the
+// program starts (600 models from the catalogue 100 times the demo, 6,000
+// from the one 1000 times): "peak1_MiB" and "peak3_MiB" are the process's
+// peak memory after the first and the third click, "peak6_MiB" after the
+// sixth, "growth" peak3 over peak1 (a click that holds the report it
+// replaces while it builds the next shows here). Where valgrind is
+// installed, at 600 models and fewer each of the five later clicks is
+// counted alone under callgrind in a run of its own: "later1_Minstr" to
+// "later5_Minstr", and "later_max_Minstr" the highest of them.
+void CalcolaClicksAtAPersonsPace(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    fc::bench::ScaledCatalogue cat(n > 600 ? 1000 : 100);
+    const std::string folder = cat.path().toStdString();
+    QTemporaryDir runtime;
+    if (!runtime.isValid()) {
+        state.SkipWithError("no private runtime folder");
+        return;
+    }
+    ChildEnvironment env(QFile::encodeName(runtime.path()).toStdString());
+    const std::string out = (runtime.path() + QStringLiteral("/clicks.txt")).toStdString();
+    const std::string self = selfPath();
+    const std::string models = QByteArray::number(n).toStdString();
+    std::vector<double> peaks;
+    try {
+        for (auto _ : state) {
+            const auto t0 = std::chrono::steady_clock::now();
+            runProgram({self, "--calcola-child", folder, models, out, "paced"}, env);
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        QFile mem(QString::fromStdString(out) + QStringLiteral(".mem"));
+        if (!mem.open(QIODevice::ReadOnly))
+            throw std::runtime_error("the child left no memory figures");
+        for (const QByteArray& v : mem.readAll().simplified().split(' '))
+            peaks.push_back(v.toDouble() / 1024);
+        if (peaks.size() < 6)
+            throw std::runtime_error("the child left too few memory figures");
+        state.counters["peak1_MiB"] = peaks[0];
+        state.counters["peak3_MiB"] = peaks[2];
+        state.counters["peak6_MiB"] = peaks[5];
+        state.counters["growth"] = peaks[2] / peaks[0];
+        if (n <= 600 && QFile::exists(QStringLiteral("/usr/bin/valgrind"))) {
+            const std::string log = (runtime.path() + QStringLiteral("/callgrind.log")).toStdString();
+            double most = 0;
+            for (int k = 1; k <= 5; ++k) {
+                const std::string click = QByteArray::number(k).toStdString();
+                runProgram({self, "--calcola-child", folder, models, out, "paced", click}, env, log, false);
+                const double m = collected(log) / 1e6;
+                state.counters["later" + click + "_Minstr"] = m;
+                most = std::max(most, m);
+            }
+            state.counters["later_max_Minstr"] = most;
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
+}
+BENCHMARK(CalcolaClicksAtAPersonsPace)
+    ->Arg(600)
+    ->Arg(6000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(CalcolaClickAsTheUserHasIt)
     ->Arg(1)
     ->Arg(600)
@@ -524,13 +622,17 @@ int main(int argc, char** argv)
 {
     if (argc >= 5 && std::strcmp(argv[1], "--calcola-child") == 0)
         return calcolaChild(argv[2], std::atoi(argv[3]), argv[4], argc >= 6 && std::strcmp(argv[5], "at-once") == 0,
-                            argc >= 7 ? std::atoi(argv[6]) : 0, argc >= 8 ? std::atoi(argv[7]) : -1);
+                            argc >= 7 ? std::atoi(argv[6]) : 0, argc >= 8 ? std::atoi(argv[7]) : -1,
+                            argc >= 6 && std::strcmp(argv[5], "paced") == 0);
     // --catalogue n: makes a program folder of n times the demo and prints
     // its path, for running a child under a profiler, e.g. the first click
     // alone: valgrind --tool=callgrind --collect-atstart=no bench_calcolo
     // --calcola-child <folder> 1 <out> at-once; a seventh argument k counts
     // the click k instead (0 the first, 1 the first later one), an eighth
-    // chooses that report kind on the last page once it shows.
+    // chooses that report kind on the last page once it shows. With "paced"
+    // in place of "at-once", the first click comes after reading the page
+    // and each later one after a moment in which the event loop runs. Each
+    // click's peak memory (VmHWM, KiB) goes to <out>.mem.
     if (argc >= 3 && std::strcmp(argv[1], "--catalogue") == 0) {
         fc::bench::ScaledCatalogue cat(std::atoi(argv[2]));
         cat.keep();

@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <exception>
 #include <unordered_set>
@@ -535,8 +536,8 @@ bool TProfGrid::dropRowsAtOnce(int value)
                 return false;
         }
     }
-    // What an earlier cut let go and no paint has freed yet goes first.
-    freeReleasedCells();
+    // What an earlier cut let go and the grid has not made again stays a
+    // spare beside these.
     for (TProfGridCol* col : layout_) {
         auto& s = col->cells_;
         if (int(s.size()) > value) {
@@ -546,7 +547,7 @@ bool TProfGrid::dropRowsAtOnce(int value)
     }
     rowCount_ = value;
     // A few cells cost nothing to free; their blocks go back to the pool at
-    // once.
+    // once. Many are kept to be made again, the rest freed after a paint.
     constexpr size_t kFreedLater = 1000;
     if (releasedCells_.size() < kFreedLater)
         freeReleasedCells();
@@ -555,6 +556,17 @@ bool TProfGrid::dropRowsAtOnce(int value)
     else
         freeReleasedCells();
     return true;
+}
+
+TProfGridCell* TProfGrid::makeCell(TProfGridCol* column, int row)
+{
+    if (releasedCells_.empty())
+        return new TProfGridCell(column, row);
+    TProfGridCell* c = releasedCells_.back();
+    releasedCells_.pop_back();
+    // Made again in the same block, as a new cell is.
+    c->~TProfGridCell();
+    return ::new (static_cast<void*>(c)) TProfGridCell(column, row);
 }
 
 void TProfGrid::freeReleasedCells()
@@ -950,7 +962,7 @@ bool TProfGrid::InsertCol(int index)
                 if (pc && pc->lastCol_->LayoutIndex() > pos)
                     obj = pc;
                 else
-                    obj = new TProfGridCell(nc, r);
+                    obj = makeCell(nc, r);
                 obj->bottomRow_ = nr->bottomRow_;
             }
             nc->cells_.push_back(obj);
@@ -1057,7 +1069,7 @@ bool TProfGrid::InsertRow(int ACol, int ARow, bool after)
     auto insertSlot = [&](TProfGridCol* col, TProfGridCell* extend) {
         auto& s = col->cells_;
         while (int(s.size()) < n)
-            s.push_back(new TProfGridCell(col, int(s.size())));
+            s.push_back(makeCell(col, int(s.size())));
         TProfGridCell* above = n > 0 ? s[size_t(n - 1)] : nullptr;
         const bool spans = above && n < int(s.size()) && s[size_t(n)] == above;
         TProfGridCell* obj;
@@ -1066,7 +1078,7 @@ bool TProfGrid::InsertRow(int ACol, int ARow, bool after)
         else if (extend)
             obj = extend; // a coarser group's cell takes the new row
         else
-            obj = new TProfGridCell(col, n);
+            obj = makeCell(col, n);
         for (int r = n; r < int(s.size()); ++r) {
             TProfGridCell* c = s[size_t(r)];
             if (c != obj && c->topRow_ >= n && done.insert(c).second) {

@@ -341,11 +341,14 @@ public:
     TProfGrid(const TProfGrid&) = delete;
     TProfGrid& operator=(const TProfGrid&) = delete;
 
-    // The cells a cut of many rows let go are freed after a window has been
-    // painted (the user waits on the new rows and what they show, not on
-    // freeing the old ones), at the latest by the grid's next cut or its
-    // end; this frees them now.
+    // The cells a cut of many rows let go are kept whole as spares: the
+    // cells the grid makes next (a result grid cut back to its headings and
+    // filled again) are made from them, neither freed nor allocated. What is
+    // left of them is freed after a window has been painted, at the latest
+    // with the grid; this frees them now.
     void freeReleasedCells();
+    // The spares held.
+    size_t SpareCellCount() const { return releasedCells_.size(); }
 
     // Text measures; the program's measurer unless one is injected.
     void SetTextMeasurer(const ITextMeasurer* measurer) { measurer_ = measurer; }
@@ -611,6 +614,8 @@ private:
     // SetRowCount's cut of the rows from value on, all at once, where no
     // merged cell reaches into them; false, having done nothing, otherwise.
     bool dropRowsAtOnce(int value);
+    // A new cell of column at row, made from a spare while there is one.
+    TProfGridCell* makeCell(TProfGridCol* column, int row);
     void rowGone();
     // RecalcRowHeight for a row without merged cells; false for one with.
     bool recalcSingleCellRow(int ARow);

@@ -61,7 +61,7 @@ TProfGridCell& TProfGridCol::CellAt(int ARow)
     if (ARow < 0 || ARow >= grid_->RowCount())
         throw EListError::IndexOutOfBounds(ARow);
     while (int(cells_.size()) <= ARow)
-        cells_.push_back(new TProfGridCell(this, int(cells_.size())));
+        cells_.push_back(grid_->makeCell(this, int(cells_.size())));
     return *cells_[ARow];
 }
 
@@ -216,7 +216,7 @@ int TProfGridCol::LowerGroupLevel()
                 if (qc.bottomRow_ < pc->bottomRow_) {
                     // Split pc after qc's end, over pc's whole column span so
                     // that every covered column sees the same two cells.
-                    auto* nc = new TProfGridCell(pc->firstCol_, qc.bottomRow_ + 1);
+                    auto* nc = grid_->makeCell(pc->firstCol_, qc.bottomRow_ + 1);
                     nc->bottomRow_ = pc->bottomRow_;
                     nc->lastCol_ = pc->lastCol_;
                     pc->bottomRow_ = qc.bottomRow_;

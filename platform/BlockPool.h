@@ -14,6 +14,7 @@
 //   static void* operator new(size_t n) { return fc::BlockPool<T>::Take(n); }
 //   static void operator delete(void* p, size_t n) noexcept { fc::BlockPool<T>::Give(p, n); }
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -48,6 +49,10 @@ public:
         local().give(p);
     }
 
+    // The blocks carved so far on every thread: the memory the pool holds,
+    // since its slabs are never given back.
+    static std::size_t Made() { return made().load(std::memory_order_relaxed); }
+
 private:
     struct FreeBlock {
         FreeBlock* next;
@@ -71,6 +76,7 @@ private:
             constexpr std::size_t kPerSlab = 256;
             auto* slab = static_cast<char*>(::operator new(kBlock * kPerSlab));
             keepSlab(slab);
+            made().fetch_add(kPerSlab, std::memory_order_relaxed);
             for (std::size_t i = kPerSlab; i-- > 0;) {
                 auto* b = reinterpret_cast<FreeBlock*>(slab + i * kBlock);
                 b->next = free_;
@@ -108,6 +114,11 @@ private:
         static auto* slabs = new std::vector<void*>;
         const std::lock_guard<std::mutex> hold(lock);
         slabs->push_back(slab);
+    }
+    static std::atomic<std::size_t>& made()
+    {
+        static std::atomic<std::size_t> n{0};
+        return n;
     }
     static BlockPool& local()
     {

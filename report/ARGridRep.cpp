@@ -187,8 +187,9 @@ void TARGridRep::Clear()
     // The cells go with their bands: only the list of them is let go, not
     // each cell's mark walked through first.
     selList_.Clear();
-    released_.clear();
-    rep_->ClearBands(&released_);
+    std::vector<std::unique_ptr<TARBand>> old;
+    rep_->ClearBands(&old);
+    spares_.Keep(old);
     fixedBands_ = 0;
     curBand_ = 0;
     curCell_ = 0;
@@ -749,11 +750,11 @@ std::vector<std::pair<TFont, QString>> TARGridRep::DrawnFonts(const TARRep& tmpl
 
 void TARGridRep::paintEvent(QPaintEvent*)
 {
-    if (!released_.empty() && !releaseQueued_) {
+    if (!spares_.Empty() && !releaseQueued_) {
         releaseQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             releaseQueued_ = false;
-            released_.clear();
+            spares_.Free();
         });
     }
     QPainter p(viewport());

@@ -259,11 +259,11 @@ private:
     bool inScroll_ = false;
     bool antsRegistered_ = false;
     std::unique_ptr<PageState> ps_;
-    // The bands of the report Clear replaced, freed once the next one is
-    // painted (a long report's bands are many thousands of allocations,
-    // which the click that replaces it need not wait for); at the latest by
-    // the next Clear.
-    std::vector<std::unique_ptr<TARBand>> released_;
+    // The bands and cells of the report Clear replaced, made into the next
+    // report's bands and cells as it is filled (neither freed in the click
+    // nor held beside the new report); what the new report did not take is
+    // freed once it is painted.
+    TARSpares spares_;
     bool releaseQueued_ = false;
     TPrintProgressDlg* progress_ = nullptr;
     int inUse_ = 0;

@@ -270,7 +270,7 @@ void TARGridRep::growToCells(TARBand& b)
 
 TARBand* TARGridRep::EvalBand(TARBand* tmplBand, TARRep* origin)
 {
-    auto b = std::make_unique<TARBand>(origin, *tmplBand);
+    auto b = spares_.CopyOf(origin, *tmplBand);
     for (int j = 0; j < b->CellCount() && j < tmplBand->CellCount(); ++j) {
         TARCell* c = b->GetCell(j);
         EvalCell(tmplBand->GetCell(j), c);
@@ -333,7 +333,7 @@ std::vector<std::unique_ptr<TARBand>> TARGridRep::EvalBandParts(TARBand* tmplBan
     if (count == 1)
         return parts;
     for (size_t k = 1; k < count; ++k) {
-        auto part = std::make_unique<TARBand>(origin, first);
+        auto part = spares_.CopyOf(origin, first);
         // What does not grow is shown once, in the first part.
         for (int j = 0; j < part->CellCount(); ++j) {
             part->GetCell(j)->SetValue(QString());

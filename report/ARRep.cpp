@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "ARVFS.h"
 #include "platform/BlockPool.h"
@@ -24,6 +25,49 @@ void* TARCell::operator new(size_t size) { return fc::BlockPool<TARCell>::Take(s
 void TARCell::operator delete(void* p, size_t size) noexcept { fc::BlockPool<TARCell>::Give(p, size); }
 
 TARCell::~TARCell() = default;
+
+void TARCell::resetAsNew()
+{
+    // What the member initialisers give a new cell (the band sets its own).
+    static const TARCell fresh;
+    OnChange = nullptr;
+    DrawnOffset = 0;
+    RTFStart = 0;
+    picture_.reset();
+    for (int i = 0; i < 4; ++i) {
+        sideColor_[i] = fresh.sideColor_[i];
+        sideWidth_[i] = fresh.sideWidth_[i];
+        sideStyle_[i] = fresh.sideStyle_[i];
+    }
+    fontName_ = fresh.fontName_;
+    fontSize_ = fresh.fontSize_;
+    fontColor_ = fresh.fontColor_;
+    fontStyle_ = fresh.fontStyle_;
+    textAngle_ = fresh.textAngle_;
+    minWidth_ = fresh.minWidth_;
+    widthRatio_ = fresh.widthRatio_;
+    width_ = fresh.width_;
+    hAlign_ = fresh.hAlign_;
+    vAlign_ = fresh.vAlign_;
+    color_ = fresh.color_;
+    value_ = fresh.value_;
+    wordWrap_ = fresh.wordWrap_;
+    autoStretch_ = fresh.autoStretch_;
+    autoSize_ = fresh.autoSize_;
+    tile_ = fresh.tile_;
+    selected_ = fresh.selected_;
+    focused_ = fresh.focused_;
+    isRTF_ = fresh.isRTF_;
+    shared_ = fresh.shared_;
+    userVar_ = fresh.userVar_;
+    userVarValue_ = fresh.userVarValue_;
+    updateCount_ = 0;
+    linkPictureToFile_ = fresh.linkPictureToFile_;
+    pictureFileName_ = fresh.pictureFileName_;
+    band_ = nullptr;
+    modified_ = false;
+    varPieces_.reset();
+}
 
 void TARCell::EndUpdate()
 {
@@ -1010,6 +1054,8 @@ TARBand::TARBand(TARRep* orgRep, const TARBand& src) : orgRep_(orgRep)
     CopyFrom(src);
 }
 
+TARBand::TARBand(TARRep* orgRep, NoCellsTag) : orgRep_(orgRep) {}
+
 TARBand::~TARBand()
 {
     OnChange = nullptr;
@@ -1027,22 +1073,27 @@ void TARBand::Changed()
         OnBandChange(this);
 }
 
-TARCell* TARBand::AddCell()
+TARCell* TARBand::AddCell(TARSpares* spares)
 {
-    auto* c = new TARCell;
+    TARCell* c = spares ? spares->TakeCell() : nullptr;
+    if (!c)
+        c = new TARCell;
     c->SetBand(this);
     c->OnChange = [this](TARCell* cell) { CellChanged(cell); };
     cells_.Add(c);
     return c;
 }
 
-void TARBand::ClearCells()
+void TARBand::ClearCells(TARSpares* spares)
 {
     std::vector<TARCell*> cells(cells_.begin(), cells_.end());
     cells_.Clear();
     for (TARCell* c : cells) {
         c->OnChange = nullptr;
-        delete c;
+        if (spares)
+            spares->GiveCell(c);
+        else
+            delete c;
     }
 }
 
@@ -1052,15 +1103,84 @@ void TARBand::CellChanged(TARCell* cell)
         OnCellChange(this, cell);
 }
 
-void TARBand::CopyFrom(const TARBand& src)
+void TARBand::CopyFrom(const TARBand& src, TARSpares* spares)
 {
     ListScope scope(this);
-    ClearCells();
+    ClearCells(spares);
     cells_.Reserve(src.CellCount());
     for (int i = 0; i < src.CellCount(); ++i)
-        AddCell()->CopyFrom(*src.GetCell(i));
+        AddCell(spares)->CopyFrom(*src.GetCell(i));
     SetName(src.Name());
     SetHeight(src.Height());
+}
+
+// ======================= TARSpares =======================
+
+void TARBandList::resetListAsNew()
+{
+    OnChange = nullptr;
+    OnBandChange = nullptr;
+    OnCellChange = nullptr;
+    parent_ = nullptr;
+    top_ = 0;
+    height_ = 0;
+    indexHint_ = 0;
+    expanded_ = false;
+    name_ = QString();
+    mark_ = QImage();
+    ID = 0;
+    Tag = QString();
+    updateCount_ = 0;
+    modified_ = false;
+}
+
+void TARSpares::Keep(std::vector<std::unique_ptr<TARBand>>& bands)
+{
+    for (auto& b : bands) {
+        b->ClearCells(this);
+        // Only a plain band without bands of its own is made new again.
+        if (typeid(*b) == typeid(TARBand) && b->BandCount() == 0)
+            bands_.push_back(b.release());
+    }
+    bands.clear();
+}
+
+TARCell* TARSpares::TakeCell()
+{
+    if (cells_.empty())
+        return nullptr;
+    TARCell* c = cells_.back();
+    cells_.pop_back();
+    c->resetAsNew();
+    return c;
+}
+
+std::unique_ptr<TARBand> TARSpares::CopyOf(TARRep* origin, const TARBand& src)
+{
+    if (bands_.empty()) {
+        auto b = std::make_unique<TARBand>(origin, TARBand::NoCells);
+        b->CopyFrom(src, this);
+        return b;
+    }
+    std::unique_ptr<TARBand> b(bands_.back());
+    bands_.pop_back();
+    b->resetListAsNew();
+    b->orgRep_ = origin;
+    b->BandState = 0;
+    b->CopyFrom(src, this);
+    return b;
+}
+
+void TARSpares::Free()
+{
+    for (TARCell* c : cells_)
+        delete c;
+    cells_.clear();
+    cells_.shrink_to_fit();
+    for (TARBand* b : bands_)
+        delete b;
+    bands_.clear();
+    bands_.shrink_to_fit();
 }
 
 int TARBand::CellLeft(int i) const

@@ -19,6 +19,7 @@ class TARBand;
 class TARBandList;
 class TARCell;
 class TARRep;
+class TARSpares;
 class TVirtualFileSystem;
 
 enum TFrameSideFlag : quint8 { frLeft = 1, frRight = 2, frTop = 4, frBottom = 8 };
@@ -237,8 +238,11 @@ private:
         ar::UpdateScope<TARCell> scope(this);
         modified_ = true;
     }
+    friend class TARSpares;
     void Changed();
     void copyFields(const TARCell& src);
+    // A cell let go by its band, made again as a new cell is.
+    void resetAsNew();
     void applyCanvasFont(TCanvas& canvas, TColor color) const;
     void applyFont(TFont& font, TColor color) const;
     void drawCrossedBox(TCanvas& canvas, const TRect& rect) const;
@@ -353,6 +357,8 @@ protected:
     virtual void ARTemplateChange(const QStringList&) {}
     TAIList<TARBand>& bands() { return bands_; }
     const TAIList<TARBand>& bands() const { return bands_; }
+    // A list without bands made again as a new one is.
+    void resetListAsNew();
     QImage mark_;
 
 private:
@@ -372,15 +378,21 @@ public:
     explicit TARBand(TARRep* orgRep = nullptr);
     // A copy of src's cells, name and height, made without the default cells.
     TARBand(TARRep* orgRep, const TARBand& src);
+    // A band without cells, name or height.
+    enum NoCellsTag { NoCells };
+    TARBand(TARRep* orgRep, NoCellsTag);
     ~TARBand() override;
 
     TARRep* OrgRep() const { return orgRep_; }
     int CellCount() const { return cells_.Count(); }
     TARCell* GetCell(int i) const { return i >= 0 && i < CellCount() ? cells_[i] : nullptr; }
-    TARCell* AddCell();
-    void ClearCells();
+    // With spares, a cell they hold is made new again rather than one
+    // allocated.
+    TARCell* AddCell(TARSpares* spares = nullptr);
+    // With spares, the cells go to them whole instead of being freed.
+    void ClearCells(TARSpares* spares = nullptr);
     int IndexOfCell(const TARCell* c) const { return cells_.IndexOf(c); }
-    void CopyFrom(const TARBand& src);
+    void CopyFrom(const TARBand& src, TARSpares* spares = nullptr);
     int CellLeft(int i) const;
     int CellRight(int i) const;
     int Width() const;
@@ -398,8 +410,39 @@ protected:
     void ARTemplateChange(const QStringList& lines) override;
 
 private:
+    friend class TARSpares;
     TAIList<TARCell> cells_{QStringLiteral("TARBand.CellList")};
     TARRep* orgRep_;
+};
+
+// The bands and cells of a filled report that a new one replaces, kept whole
+// to be made into the new report's: a cell or band taken back is set anew
+// field by field, where freeing the old report and allocating the new one
+// would cost a free and an allocation each, and the two reports would be
+// held at once while the new one is built.
+class TARSpares {
+public:
+    TARSpares() = default;
+    ~TARSpares() { Free(); }
+    TARSpares(const TARSpares&) = delete;
+    TARSpares& operator=(const TARSpares&) = delete;
+
+    // Takes the bands over; their cells are kept apart from them.
+    void Keep(std::vector<std::unique_ptr<TARBand>>& bands);
+    // A copy of src's cells, name and height, as TARBand(origin, src) makes
+    // it, from a spare band and spare cells while there are any.
+    std::unique_ptr<TARBand> CopyOf(TARRep* origin, const TARBand& src);
+    // A spare cell made new, or nullptr when none is left.
+    TARCell* TakeCell();
+    void GiveCell(TARCell* c) { cells_.push_back(c); }
+    void Free();
+    bool Empty() const { return cells_.empty() && bands_.empty(); }
+    size_t CellCount() const { return cells_.size(); }
+    size_t BandCount() const { return bands_.size(); }
+
+private:
+    std::vector<TARCell*> cells_;
+    std::vector<TARBand*> bands_;
 };
 
 class TARRep : public TARBandList {

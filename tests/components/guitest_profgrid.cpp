@@ -8,6 +8,7 @@
 
 #include "ProfGridChecks.h"
 #include "components/ProfGrid.h"
+#include "platform/BlockPool.h"
 #include "platform/Errors.h"
 #include "tests/support/TestSupport.h"
 
@@ -603,6 +604,73 @@ TEST(ProfGrid, CuttingALongGridBackIsDeletingItsRowsFromTheLast)
         build(a);
         a.SetRowCount(1);
     }
+}
+
+// A long grid cut back to its headings and filled again, as the result grid
+// is at every calculation, makes its new cells from the ones the cut let go:
+// the cells' pool holds no more blocks after several fills than after the
+// first, with no paint between them, and each fill shows what a grid filled
+// once shows, down to the cells the fill leaves untouched.
+TEST(ProfGrid, AGridCutBackAndFilledAgainMakesItsCellsFromTheOldOnes)
+{
+    FixedPitchMeasurer m(6, 13);
+    auto fill = [](TProfGrid& g, int rows, int salt) {
+        g.SetRowCount(1);
+        g.SetRowCount(rows);
+        for (int r = 1; r < rows; ++r)
+            for (int c = 0; c < 6; ++c)
+                if ((r + c + salt) % 5 != 0) { // some cells left as made
+                    TProfGridCell& cell = g.Cell(c, r);
+                    cell.SetText(QStringLiteral("%1.%2.%3").arg(c).arg(r).arg(salt));
+                    if ((r + c) % 3 == 0)
+                        cell.SetFontStyle(fsBold);
+                    if ((r + c) % 4 == 0)
+                        cell.SetReadOnly(true);
+                }
+    };
+    auto shape = [](TProfGrid& g) {
+        QString out;
+        for (int r = 0; r < g.RowCount(); ++r) {
+            out += QString::number(g.RowHeights(r)) + ':';
+            for (int c = 0; c < g.ColCount(); ++c) {
+                const TProfGridCell& cell = g.Cell(c, r);
+                out += QStringLiteral(" %1/%2/%3").arg(cell.Text()).arg(int(cell.Font().Style)).arg(cell.ReadOnly());
+            }
+            out += '\n';
+        }
+        return out;
+    };
+    auto newGrid = [&m](TProfGrid& g) {
+        g.SetTextMeasurer(&m);
+        g.SetWordWrap(false);
+        g.SetColCount(6);
+        g.SetRowCount(2);
+        g.SetFixedRows(1);
+    };
+    // Fills of other lengths and contents, and what a grid filled once with
+    // each shows.
+    const std::vector<std::pair<int, int>> fills{{3000, 1}, {2000, 2}, {3000, 3}, {3000, 4}};
+    std::vector<QString> once;
+    for (const auto& [rows, salt] : fills) {
+        TProfGrid o;
+        newGrid(o);
+        fill(o, rows, salt);
+        once.push_back(shape(o));
+    }
+    TProfGrid g;
+    newGrid(g);
+    fill(g, 3000, 0);
+    const size_t afterOne = fc::BlockPool<TProfGridCell>::Made();
+    for (size_t i = 0; i < fills.size(); ++i) {
+        SCOPED_TRACE(i);
+        fill(g, fills[i].first, fills[i].second);
+        EXPECT_EQ(shape(g).toStdString(), once[i].toStdString());
+        EXPECT_TRUE(GridIsConsistent(g));
+    }
+    EXPECT_LE(fc::BlockPool<TProfGridCell>::Made(), afterOne + afterOne / 10)
+        << "blocks after one fill: " << afterOne;
+    g.freeReleasedCells();
+    EXPECT_EQ(g.SpareCellCount(), 0u);
 }
 
 // Cells come from the grid's own pool in every build, the sanitizer's too.

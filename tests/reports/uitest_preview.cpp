@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <functional>
 #include <QTimer>
+#include "platform/BlockPool.h"
 
 #include "ReportsFixture.h"
 #include "pdf/PdfImages.h"
@@ -178,6 +179,61 @@ TEST_F(Preview, EachReportKindPaintsTheWholeView)
         ASSERT_TRUE(k.build(in, shown));
         const viewtest::Unpainted u = viewtest::UnpaintedPixels(*shown.UserRep->viewport());
         EXPECT_EQ(u.count, 0) << "not painted: " << u.first.join(' ').toStdString();
+    }
+}
+
+// A report filled again in the same preview, as every calculation fills it,
+// makes its bands and cells from those of the report it replaces: the
+// report cells' pool holds no more blocks after three fills than after the
+// first, with no paint between them; and each fill, of any kind after any
+// other, is the report a new preview shows, down to what its template text
+// leaves out.
+TEST_F(Preview, AReportFilledAgainMakesItsBandsAndCellsFromTheOnesItReplaces)
+{
+    using Build = bool (*)(const TReportInputs&, TFormPrew&);
+    const Build kinds[] = {&reportTreVelocita, &reportUnaVelocita, &reportPannello};
+    auto state = [](const TARRep& r) {
+        QStringList out = r.ARTemplate();
+        for (int i = 0; i < r.BandCount(); ++i) {
+            const TARBand* b = r.GetBand(i);
+            out << QStringLiteral("band %1 %2 %3").arg(b->BandState).arg(b->Top()).arg(b->OrgRep() != nullptr);
+            for (int j = 0; j < b->CellCount(); ++j) {
+                const TARCell* c = b->GetCell(j);
+                out << QStringLiteral("cell %1 %2 %3 %4 %5 %6")
+                           .arg(c->MinWidth())
+                           .arg(c->UserVarValue())
+                           .arg(c->HasPictureObject())
+                           .arg(c->DrawnOffset)
+                           .arg(c->Selected())
+                           .arg(c->Band() == b);
+            }
+        }
+        return out;
+    };
+    auto fresh = [&](int n, int kind) {
+        onlyModels(n);
+        TFormPrew f;
+        EXPECT_TRUE(kinds[kind](in, f));
+        return state(*f.UserRep->Rep()).join('\n').toStdString();
+    };
+    auto refill = [&](int n, int kind) {
+        onlyModels(n);
+        EXPECT_TRUE(kinds[kind](in, form));
+        return state(rep()).join('\n').toStdString();
+    };
+    // The same report three times (what the pool holds free beforehand is
+    // about one such report, which a new preview made and let go).
+    const std::string once = fresh(40, 0);
+    EXPECT_EQ(refill(40, 0), once);
+    const size_t afterOne = fc::BlockPool<TARCell>::Made();
+    EXPECT_EQ(refill(40, 0), once);
+    EXPECT_EQ(refill(40, 0), once);
+    EXPECT_LE(fc::BlockPool<TARCell>::Made(), afterOne + afterOne / 10) << "blocks after one fill: " << afterOne;
+    // Long and short reports of every kind in turn.
+    for (const auto& [n, kind] : std::vector<std::pair<int, int>>{{40, 1}, {40, 2}, {3, 2}, {40, 1}, {12, 0}, {40, 2}, {40, 0}}) {
+        SCOPED_TRACE(QStringLiteral("%1 models, kind %2").arg(n).arg(kind).toStdString());
+        const std::string expected = fresh(n, kind);
+        EXPECT_EQ(refill(n, kind), expected);
     }
 }
 
