@@ -132,6 +132,13 @@ private:
     std::function<void()> fn_;
 };
 
+// The three report kinds, each with the call that builds it.
+struct ReportKind {
+    int kind;
+    bool (*build)(const TReportInputs&, TFormPrew&);
+};
+const ReportKind reportKinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
+
 // The read-ahead prepares the fonts a report's first paint meets, and what
 // it prepares changes nothing shown: for each kind, once the read-ahead is
 // done, building and painting the report measures in no font it has not
@@ -139,11 +146,7 @@ private:
 TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingShown)
 {
     models(3);
-    const struct {
-        int kind;
-        bool (*build)(const TReportInputs&, TFormPrew&);
-    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
-    for (const auto& k : kinds) {
+    for (const ReportKind& k : reportKinds) {
         SCOPED_TRACE(k.kind);
         fc::test::ScopedRecordingMeasurer measurer;
         TFormPrew ahead;
@@ -169,11 +172,7 @@ TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingSho
 TEST_F(Preview, EachReportKindPaintsTheWholeView)
 {
     models(3);
-    const struct {
-        int kind;
-        bool (*build)(const TReportInputs&, TFormPrew&);
-    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
-    for (const auto& k : kinds) {
+    for (const ReportKind& k : reportKinds) {
         SCOPED_TRACE(k.kind);
         TFormPrew shown;
         ASSERT_TRUE(k.build(in, shown));
@@ -245,13 +244,9 @@ TEST_F(Preview, AReportFilledAgainMakesItsBandsAndCellsFromTheOnesItReplaces)
 TEST_F(Preview, GrabsOfEachKindAreTheSameWhateverTheMemoryHeld)
 {
     models(3);
-    const struct {
-        int kind;
-        bool (*build)(const TReportInputs&, TFormPrew&);
-    } kinds[] = {{0, &reportTreVelocita}, {1, &reportUnaVelocita}, {2, &reportPannello}};
     const QString to = qEnvironmentVariable("FC_PREVIEW_GRABS_TO");
     if (!to.isEmpty()) {
-        for (const auto& k : kinds) {
+        for (const ReportKind& k : reportKinds) {
             TFormPrew shown;
             ASSERT_TRUE(k.build(in, shown));
             const QImage grab = shown.UserRep->viewport()->grab().toImage();
@@ -282,7 +277,7 @@ TEST_F(Preview, GrabsOfEachKindAreTheSameWhateverTheMemoryHeld)
         ASSERT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
             << run.readAll().toStdString();
     }
-    for (const auto& k : kinds) {
+    for (const ReportKind& k : reportKinds) {
         SCOPED_TRACE(k.kind);
         const QString name = QString::number(k.kind) + ".png";
         const QImage a(QDir(dir.filePath(QString::number(fills[0]))).filePath(name));
