@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -74,29 +75,81 @@ public:
     FontconfigCall& operator=(const FontconfigCall&) = delete;
 };
 
+// The few calls of fontconfig the look-up makes, taken from the library
+// when a face is first looked up: Qt has it loaded by then, and a program
+// that names it among its own libraries makes the dynamic linker search it
+// for every symbol it binds at start. Null when the system has none.
+struct Fontconfig {
+    decltype(&::FcPatternCreate) PatternCreate = nullptr;
+    decltype(&::FcPatternAddString) PatternAddString = nullptr;
+    decltype(&::FcPatternAddInteger) PatternAddInteger = nullptr;
+    decltype(&::FcObjectSetBuild) ObjectSetBuild = nullptr;
+    decltype(&::FcFontList) FontList = nullptr;
+    decltype(&::FcPatternGetString) PatternGetString = nullptr;
+    decltype(&::FcPatternGetInteger) PatternGetInteger = nullptr;
+    decltype(&::FcFontSetDestroy) FontSetDestroy = nullptr;
+    decltype(&::FcObjectSetDestroy) ObjectSetDestroy = nullptr;
+    decltype(&::FcPatternDestroy) PatternDestroy = nullptr;
+    decltype(&::FcInitReinitialize) InitReinitialize = nullptr;
+};
+
+// Called under the faces' lock.
+const Fontconfig* TheFontconfig()
+{
+    static const std::optional<Fontconfig> library = []() -> std::optional<Fontconfig> {
+        void* handle = ::dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!handle)
+            return std::nullopt;
+        Fontconfig f;
+        bool all = true;
+        auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+            all = all && fn;
+        };
+        take(f.PatternCreate, "FcPatternCreate");
+        take(f.PatternAddString, "FcPatternAddString");
+        take(f.PatternAddInteger, "FcPatternAddInteger");
+        take(f.ObjectSetBuild, "FcObjectSetBuild");
+        take(f.FontList, "FcFontList");
+        take(f.PatternGetString, "FcPatternGetString");
+        take(f.PatternGetInteger, "FcPatternGetInteger");
+        take(f.FontSetDestroy, "FcFontSetDestroy");
+        take(f.ObjectSetDestroy, "FcObjectSetDestroy");
+        take(f.PatternDestroy, "FcPatternDestroy");
+        take(f.InitReinitialize, "FcInitReinitialize");
+        if (!all)
+            return std::nullopt; // the library stays loaded: Qt uses it anyway
+        return f;
+    }();
+    return library ? &*library : nullptr;
+}
+
 // Fontconfig's files of a face, the newest version first.
 QStringList FontconfigFiles(int Face)
 {
+    const Fontconfig* fc = TheFontconfig();
+    if (!fc)
+        return {};
     const FontconfigCall call;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamilies[Face / 4]));
-    FcPatternAddInteger(pattern, FC_WEIGHT, Face % 2 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, Face % 4 >= 2 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FONTVERSION, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    FcPattern* pattern = fc->PatternCreate();
+    fc->PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamilies[Face / 4]));
+    fc->PatternAddInteger(pattern, FC_WEIGHT, Face % 2 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc->PatternAddInteger(pattern, FC_SLANT, Face % 4 >= 2 ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcObjectSet* objects = fc->ObjectSetBuild(FC_FILE, FC_FONTVERSION, nullptr);
+    FcFontSet* fonts = fc->FontList(nullptr, pattern, objects);
     std::vector<std::pair<int, QString>> found;
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
         int version = 0;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        if (fc->PatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
             continue;
-        FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version);
+        fc->PatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version);
         found.emplace_back(version, QFile::decodeName(reinterpret_cast<const char*>(file)));
     }
     if (fonts)
-        FcFontSetDestroy(fonts);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
+        fc->FontSetDestroy(fonts);
+    fc->ObjectSetDestroy(objects);
+    fc->PatternDestroy(pattern);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
@@ -167,9 +220,9 @@ void ReloadProgramFontsForTests(std::optional<QStringList> Folders)
 {
     Faces& faces = TheFaces();
     std::lock_guard<std::mutex> hold(faces.lock);
-    {
+    if (const Fontconfig* fc = TheFontconfig()) {
         const FontconfigCall call;
-        FcInitReinitialize();
+        fc->InitReinitialize();
     }
     faces.folders = std::move(Folders);
     for (Faces::Slot& slot : faces.faceSlots) {
