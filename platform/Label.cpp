@@ -6,12 +6,13 @@
 namespace {
 
 // A text QLabel lays out alone, on one line or on its own line breaks: no
-// picture, rich text, wrap, margin, indent, frame, buddy or selection.
+// picture, rich text, wrap, margin, indent, frame, mnemonic or selection. (A
+// buddy changes the layout only through the mnemonic of an '&'.)
 bool plainText(const QLabel& l, const QString& text)
 {
     const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
     return !text.isEmpty() && !l.wordWrap() && l.margin() == 0 && l.indent() < 0 && l.frameWidth() == 0 &&
-        l.contentsMargins() == QMargins() && !l.buddy() && !text.contains(QLatin1Char('&')) &&
+        l.contentsMargins() == QMargins() && !text.contains(QLatin1Char('&')) &&
         !(l.textInteractionFlags() & selectable) && l.textFormat() != Qt::RichText &&
         (l.textFormat() == Qt::PlainText || !Qt::mightBeRichText(text));
 }

@@ -530,6 +530,7 @@ TEST(Label, HintsAreQLabelsOwn)
         {"right to left", QString::fromUtf8("درجة الحرارة"), [](QLabel&) {}},
         {"an ampersand", "Aria & acqua", [](QLabel&) {}},
         {"with a buddy", "&Aria", [&parent](QLabel& l) { l.setBuddy(&parent); }},
+        {"a buddy and no mnemonic", "Pressione disponibile", [&parent](QLabel& l) { l.setBuddy(&parent); }},
         {"rich text", "<b>Aria</b> calda", [](QLabel&) {}},
         {"plain format of tags", "<b>Aria</b>", [](QLabel& l) { l.setTextFormat(Qt::PlainText); }},
         {"word wrap", "Con mobile, installazione verticale a pavimento", [](QLabel& l) { l.setWordWrap(true); }},
