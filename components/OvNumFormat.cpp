@@ -358,6 +358,12 @@ QString FormatNumberSignificant(long double v, int digits, int decimals, TNumber
     return formatDecimal(roundDigits(d, digits), decimals, format);
 }
 
+namespace {
+// A space, or one of the no-break and narrow kinds desktops group with and
+// copied cells bring.
+bool isSpaceKind(QChar x) { return x == QChar(' ') || x == QChar(0x00a0) || x == QChar(0x202f) || x == QChar(0x2009); }
+} // namespace
+
 bool IsGroupSeparator(QChar c)
 {
     const QChar th = ThousandSeparator();
@@ -365,9 +371,8 @@ bool IsGroupSeparator(QChar c)
         return true;
     // What a keyboard types for the desktop's separator: a plain space for
     // a no-break or narrow one, a straight apostrophe for a typographic one.
-    auto space = [](QChar x) { return x == QChar(' ') || x == QChar(0x00a0) || x == QChar(0x202f) || x == QChar(0x2009); };
     auto apostrophe = [](QChar x) { return x == QChar('\'') || x == QChar(0x2019) || x == QChar(0x02bc); };
-    return (space(th) && space(c)) || (apostrophe(th) && apostrophe(c));
+    return (isSpaceKind(th) && isSpaceKind(c)) || (apostrophe(th) && apostrophe(c));
 }
 
 namespace {
@@ -445,9 +450,7 @@ bool readByLoneSeparator(QStringView m, QString& out)
 std::optional<QString> ReadNumberText(const QString& s)
 {
     // Blanks around the number, the no-break kinds a copied cell brings too.
-    auto blank = [](QChar c) {
-        return c == QChar(' ') || c == QChar('\t') || c == QChar(0x00a0) || c == QChar(0x202f) || c == QChar(0x2009);
-    };
+    auto blank = [](QChar c) { return c == QChar('\t') || isSpaceKind(c); };
     qsizetype i = 0, n = s.size();
     while (i < n && blank(s[i]))
         ++i;
