@@ -213,13 +213,22 @@ bool mayWriteAt(int dirFd, const char* name, const struct stat& st, int flags)
     return inGroup ? (st.st_mode & S_IWGRP) : (st.st_mode & S_IWOTH);
 }
 
-QString accountName(uid_t uid)
+// The login name of uid, or empty when the system knows none.
+QByteArray loginName(uid_t uid)
 {
     passwd pw {};
     passwd* found = nullptr;
     char buf[4096];
     if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
-        return QStringLiteral("\"%1\", uid %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+        return found->pw_name;
+    return {};
+}
+
+QString accountName(uid_t uid)
+{
+    const QByteArray name = loginName(uid);
+    if (!name.isEmpty())
+        return QStringLiteral("\"%1\", uid %2").arg(QString::fromLocal8Bit(name)).arg(uid);
     return QStringLiteral("uid %1").arg(uid);
 }
 
@@ -242,14 +251,7 @@ bool groupHasOtherAccount(gid_t gid)
     if (const auto it = known.find(gid); it != known.end())
         return it->second;
     const uid_t me = ::geteuid();
-    QByteArray myName;
-    {
-        passwd pw {};
-        passwd* found = nullptr;
-        char buf[4096];
-        if (::getpwuid_r(me, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
-            myName = found->pw_name;
-    }
+    const QByteArray myName = loginName(me);
     bool other = false;
     group gr {};
     group* found = nullptr;
