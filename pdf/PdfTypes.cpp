@@ -314,8 +314,11 @@ QByteArray FlateEncode(const QByteArray& Data)
     // holds nothing, as zlib writes it.
     if (Data.isEmpty())
         return QByteArray("\x78\x9C\x03\x00\x00\x00\x00\x01", 8);
-    // qCompress puts the input's length, 4 bytes, in front of the zlib stream.
-    return qCompress(Data, kFlateLevel).mid(4);
+    // qCompress puts the input's length, 4 bytes, in front of the zlib
+    // stream: taken off in place, not by a copy of the stream.
+    QByteArray z = qCompress(Data, kFlateLevel);
+    z.remove(0, 4);
+    return z;
 }
 } // namespace fc::pdf
 
