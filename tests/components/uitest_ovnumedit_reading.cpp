@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTest>
 #include <QWidget>
 #include <optional>
 
@@ -112,12 +113,11 @@ struct LabelledForm {
         other->setFocus(Qt::OtherFocusReason);
     }
 
+    // Until done, within five seconds of the event loop's turns.
     template <class F>
     static bool waitFor(F done)
     {
-        for (int i = 0; i < 100 && !done(); ++i)
-            QApplication::processEvents();
-        return done();
+        return QTest::qWaitFor(done, 5000);
     }
 };
 
