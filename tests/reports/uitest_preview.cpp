@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,6 +133,25 @@ private:
     std::function<void()> fn_;
 };
 
+// Turns the event loop until done holds, for ten seconds at most; whether
+// it holds.
+bool turnUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// Whether the form's read-ahead has ended.
+bool readAheadEnded(const TFormPrew& form)
+{
+    return !form.findChild<QObject*>(QStringLiteral("letturaReport"), Qt::FindDirectChildrenOnly);
+}
+
 // The three report kinds, each with the call that builds it.
 struct ReportKind {
     int kind;
@@ -151,8 +171,7 @@ TEST_F(Preview, FontsPreparedAheadAreTheOnesTheReportPaintsInAndChangeNothingSho
         fc::test::ScopedRecordingMeasurer measurer;
         TFormPrew ahead;
         preparaReport(ahead, k.kind);
-        for (int i = 0; i < 40; ++i)
-            QCoreApplication::processEvents();
+        ASSERT_TRUE(turnUntil([&] { return readAheadEnded(ahead); })) << "the read-ahead never ended";
         const QStringList prepared = measurer.Fonts();
         measurer.Clear();
         ASSERT_TRUE(k.build(in, ahead));
@@ -310,17 +329,22 @@ TEST_F(Preview, AClickGoesBeforeTheReadAheadWhichWaitsForItsReportToBePainted)
         EXPECT_TRUE(reportUnaVelocita(in, form));
         measuredAfterClick = measurer.Calls();
     });
-    for (int i = 0; i < 40 && measuredAtPaint < 0; ++i)
-        QCoreApplication::processEvents();
+    turnUntil([&] { return measuredAtPaint >= 0; });
     EXPECT_EQ(templatesAtClick, 1) << "the template was read ahead before the click";
     ASSERT_GE(measuredAtPaint, 0) << "the report was not painted";
     EXPECT_EQ(measuredAtPaint, measuredAfterClick) << "fonts were prepared between the click and its paint";
 
-    for (int i = 0; i < 40; ++i)
-        QCoreApplication::processEvents();
-    QStringList templates;
-    for (int i = 0; i < form.UserRep->TemplateCacheCount(); ++i)
-        templates << QFileInfo(form.UserRep->TemplateCacheName(i)).fileName();
+    auto cached = [&] {
+        QStringList names;
+        for (int i = 0; i < form.UserRep->TemplateCacheCount(); ++i)
+            names << QFileInfo(form.UserRep->TemplateCacheName(i)).fileName();
+        return names;
+    };
+    turnUntil([&] {
+        const QStringList names = cached();
+        return names.contains("Rep9Col.AR") && names.contains("RepPann.AR") && measurer.Calls() > measuredAtPaint;
+    });
+    const QStringList templates = cached();
     EXPECT_TRUE(templates.contains("Rep9Col.AR") && templates.contains("RepPann.AR"))
         << "the other templates, once the report is painted: " << templates.join(' ').toStdString();
     EXPECT_GT(measurer.Calls(), measuredAtPaint) << "the fonts, once the report is painted";
